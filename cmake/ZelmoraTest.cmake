@@ -1,0 +1,18 @@
+# One GoogleTest binary per module, registered with CTest test by test:
+#   zelmora_add_test(NAME SOURCES ... LIBS ... [ENV VAR=value ...])
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(zelmora_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ZELMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  if(T_ENV)
+    string(REPLACE ";" "\\;" env "${T_ENV}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

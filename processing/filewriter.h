@@ -1,0 +1,55 @@
+// Output sink of a tagging run: owns one file descriptor and appends spans of
+// bytes to it through a buffer of its own, so a run makes few large writes.
+// Plain C++, no Qt.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace processing {
+
+class filewriter {
+public:
+    enum class open_mode {
+        // Write-only, created when missing, not truncated: an existing file
+        // is written over from its start.
+        plain,
+        // Created here and now; fails when anything, a link included, already
+        // has the name. Used for the temporary file of a run.
+        exclusive,
+    };
+
+    static constexpr std::size_t buffer_bytes = 256 * 1024;
+
+    explicit filewriter(const std::string& name, open_mode mode = open_mode::plain);
+    ~filewriter();
+
+    filewriter(const filewriter&) = delete;
+    filewriter& operator=(const filewriter&) = delete;
+
+    // Appends `count` bytes. False once any byte so far has failed to reach
+    // the file (the error is sticky: later bytes are dropped).
+    bool write(const void* data, std::size_t count);
+
+    // Flushes the buffer, syncs the file to the disk and closes it. True when
+    // every byte ever written reached the file. Called at most once; the
+    // destructor flushes and closes too, without the sync and the verdict.
+    bool close();
+
+    bool is_open() const { return fd >= 0; }
+    bool good() const { return fd >= 0 && !failed; }
+    int error() const { return error_code; }
+
+private:
+    int fd;
+    bool failed = false;
+    int error_code = 0;
+    std::unique_ptr<char[]> buffer;
+    std::size_t used = 0;
+
+    bool flush();
+    bool write_all(const char* data, std::size_t count);
+};
+
+} // namespace processing

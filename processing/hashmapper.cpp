@@ -1,0 +1,81 @@
+// Loader of the district file, byte by byte as the file format prescribes.
+#include "hashmapper.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace processing {
+
+namespace {
+constexpr char cr = 13;
+constexpr char lf = 10;
+constexpr char ctrl_z = 26;
+} // namespace
+
+hashmapper::hashmapper(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        map.reserve(static_cast<std::size_t>(st.st_size / 16));
+
+    // The data is cut into pieces: a piece ends right after an LF, at 127
+    // bytes, or where the data ends. CRs are dropped wherever they stand and a
+    // Ctrl-Z ends the data.
+    char piece[piece_bytes];
+    std::size_t length = 0;
+    std::vector<char> buffer(1 << 16);
+    char* block = buffer.data();
+    bool done = false;
+    while (!done) {
+        ssize_t got = ::read(fd, block, buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        const char* p = block;
+        const char* end = block + got;
+        while (p < end) {
+            char c = *p++;
+            if (c == cr)
+                continue;
+            if (c == ctrl_z) {
+                done = true;
+                break;
+            }
+            piece[length++] = c;
+            if (c == lf || length == piece_bytes) {
+                take_piece(piece, length);
+                length = 0;
+            }
+        }
+    }
+    if (length > 0)
+        take_piece(piece, length);
+    ::close(fd);
+}
+
+void hashmapper::take_piece(const char* piece, std::size_t length) {
+    // The first equals sign, looked for up to the first zero byte.
+    std::size_t text = length;
+    if (const void* zero = std::memchr(piece, 0, length))
+        text = static_cast<std::size_t>(static_cast<const char*>(zero) - piece);
+    const char* eq = static_cast<const char*>(std::memchr(piece, '=', text));
+    if (!eq)
+        return;
+    std::size_t key_length = static_cast<std::size_t>(eq - piece);
+    // The value runs to the first LF or zero byte, or to the end of the piece.
+    const char* value = eq + 1;
+    const char* value_end = piece + text;
+    if (const void* nl = std::memchr(value, lf, static_cast<std::size_t>(value_end - value)))
+        value_end = static_cast<const char*>(nl);
+    map.try_emplace(std::string(piece, key_length), value, value_end);
+}
+
+} // namespace processing

@@ -1,0 +1,43 @@
+// One tagging run on files: the input log, through the engine and the table,
+// into its "_RDA" output. What the Start button and zelmora-tag both call.
+// Plain C++, no Qt. The output appears whole, by a rename, or not at all.
+#pragma once
+
+#include "processor.h"
+
+#include <cstdint>
+#include <string>
+
+namespace processing {
+
+// The output's name: "_RDA" in front of the last four characters of the
+// file name (my.adi gives my_RDA.adi), or in front of the whole name when
+// it has four characters or fewer. Characters are UTF-8 sequences, and the
+// folder part is never touched.
+std::string output_name(const std::string& input);
+
+enum class run_status {
+    done,              // the output is complete and in place
+    input_unopenable,  // the log could not be opened
+    input_unreadable,  // a read of the log failed midway
+    output_unwritable, // the output could not be created, written or put in place
+    stopped,           // the caller's stop point ended the run
+};
+
+struct run_result {
+    run_status status = run_status::done;
+    std::string output;       // the output's name
+    int seconds = 0;          // elapsed, whole seconds
+    int milliseconds = 0;     // and the milliseconds beyond them
+    std::uint64_t examined = 0;
+    std::uint64_t tagged = 0;
+    int error = 0;            // errno of the failure, when there was one
+};
+
+// Tags `input` into output_name(input) with `table`. Writes to a temporary
+// file beside the output and renames it into place only after every byte
+// was read and written; on any failure removes it, so an older output stays
+// as it was. The table must stay alive until the call returns.
+run_result tag_log(const std::string& input, const hashmapper* table, progress hooks = {});
+
+} // namespace processing

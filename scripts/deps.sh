@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs, on Debian 12 as root, every package the build and the tests need
+# that is not there yet. Extra package names may be given as arguments.
+set -euo pipefail
+packages=(g++ cmake ninja-build pkg-config libgtest-dev qt6-base-dev qt6-translations-l10n
+          libcurl4-openssl-dev "$@")
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y --no-install-recommends "${missing[@]}"
+fi
