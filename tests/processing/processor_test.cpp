@@ -1,0 +1,240 @@
+// The tagging engine: what is inserted where, what is left alone, and that
+// the output never depends on how the reads split the input.
+#include "engine_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+using processing::hashmapper;
+using testsupport::read_file;
+using testsupport::run_engine;
+using testsupport::string_writer;
+using testsupport::tempdir;
+using testsupport::write_file;
+
+namespace {
+
+const std::string table_text = "UA9XYZ=XY-12\r\nR0AAA=QW-07\r\nUA1ONE=Q\r\nUA2SIX=AB-123\r\n";
+// What follows a record in the examples: more than 63 bytes of log.
+const std::string tail = " <MODE:2>CW <RST_SENT:3>599 <RST_RCVD:3>599 <COMMENT:20>nothing to see here <EOR>\r\n";
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+const Case cases[] = {
+    {"spaced", "<CALL:6>UA9XYZ <BAND:3>20M" + tail,
+     "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M" + tail},
+    {"unspaced", "<CALL:6>UA9XYZ<BAND:3>20M" + tail,
+     "<CALL:6>UA9XYZ<STATE:2>XY<CNTY:5>XY-12<BAND:3>20M" + tail},
+    {"nextFieldOnNextLine", "<CALL:6>UA9XYZ\r\n<BAND:3>20M\r\n" + tail,
+     "<CALL:6>UA9XYZ\r\n<STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M\r\n" + tail},
+    {"existingState", "<CALL:6>UA9XYZ <STATE:2>XY <BAND:3>20M" + tail,
+     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY <BAND:3>20M" + tail},
+    {"existingStateLowerCase", "<CALL:6>UA9XYZ <state:2>XY <BAND:3>20M" + tail,
+     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <state:2>XY <BAND:3>20M" + tail},
+    {"fiveByteCall", "<CALL:5>R0AAA <BAND:3>20M" + tail,
+     "<CALL:5>R0AAA <STATE:2>QW <CNTY:5>QW-07 <BAND:3>20M" + tail},
+    {"leadingZeroLength", "<CALL:006>UA9XYZ <BAND:3>20M" + tail,
+     "<CALL:006>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M" + tail},
+    {"lowerCaseFieldName", "<call:6>UA9XYZ <band:3>20M" + tail,
+     "<call:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <band:3>20M" + tail},
+    {"typeIndicator", "<CALL:6:S>UA9XYZ <BAND:3>20M" + tail,
+     "<CALL:6:S>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M" + tail},
+    {"doubledAngle", "<<CALL:6>UA9XYZ <BAND:3>20M" + tail,
+     "<<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M" + tail},
+    {"twoRecordsOnOneLine", "<CALL:6>UA9XYZ <EOR> <CALL:5>R0AAA <BAND:3>20M" + tail,
+     "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR> <CALL:5>R0AAA <STATE:2>QW <CNTY:5>QW-07 "
+     "<BAND:3>20M" +
+         tail},
+    {"nextFieldIsCall", "<CALL:6>UA9XYZ <CALL:5>R0AAA <EOR>" + tail,
+     "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <CALL:5>R0AAA <STATE:2>QW <CNTY:5>QW-07 <EOR>" +
+         tail},
+    {"shortRecordAtEndOfFile", "<CALL:6>UA9XYZ <EOR>\r\n",
+     "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>\r\n"},
+    {"cntyLengthIsValueLength", "<CALL:6>UA2SIX <BAND:3>20M" + tail,
+     "<CALL:6>UA2SIX <STATE:2>AB <CNTY:6>AB-123 <BAND:3>20M" + tail},
+    {"rejectedTagEndsAtAngle", "<CALL:<CALL:6>UA9XYZ <EOR>" + tail,
+     "<CALL:<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>" + tail},
+    {"rejectedCallsignEndsAtAngle", "<CALL:7>UA9XYZ<CALL:6>UA9XYZ <EOR>" + tail,
+     "<CALL:7>UA9XYZ<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>" + tail},
+    {"headerCallIsExamined", "ADIF export <CALL:6>UA9XYZ <EOH>\r\n",
+     "ADIF export <CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOH>\r\n"},
+    {"existingCntyGetsSecond", "<CALL:6>UA9XYZ <CNTY:5>XY-12 <EOR>" + tail,
+     "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <CNTY:5>XY-12 <EOR>" + tail},
+    {"stateNotRightBehindIsNotNoticed", "<CALL:6>UA9XYZ <BAND:3>20M <STATE:2>XY <EOR>" + tail,
+     "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M <STATE:2>XY <EOR>" + tail},
+    {"nameLikeStateIsNotState", "<CALL:6>UA9XYZ <STATES:2>XY <EOR>" + tail,
+     "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <STATES:2>XY <EOR>" + tail},
+};
+
+const Case unchanged[] = {
+    {"tooLongDeclared", "<CALL:7>UA9XYZ <BAND:3>20M" + tail, ""},
+    {"tooShortDeclared", "<CALL:5>UA9XYZ <BAND:3>20M" + tail, ""},
+    {"lowerCaseCallsign", "<CALL:6>ua9xyz <BAND:3>20M" + tail, ""},
+    {"notInTable", "<CALL:6>UA9XYA <BAND:3>20M" + tail, ""},
+    {"blankBeforeLength", "<CALL: 6>UA9XYZ <BAND:3>20M" + tail, ""},
+    {"noLength", "<CALL:>UA9XYZ <BAND:3>20M" + tail, ""},
+    {"typeIndicatorTooLong", "<CALL:6:SS>UA9XYZ <BAND:3>20M" + tail, ""},
+    {"typeIndicatorNotLetter", "<CALL:6:1>UA9XYZ <BAND:3>20M" + tail, ""},
+    {"declaredLengthThree", "<CALL:3>UA9 <BAND:3>20M" + tail, ""},
+    {"notUorR", "<CALL:6>DL1ABC <BAND:3>20M" + tail, ""},
+    {"lastFieldOfFile", "<CALL:6>UA9XYZ \r\n", ""},
+    {"valueShorterThanTwo", "<CALL:6>UA1ONE <BAND:3>20M" + tail, ""},
+    {"hugeDeclaredLength", "<CALL:99999999999>UA9XYZ <BAND:3>20M" + tail, ""},
+    {"nextFieldCutOffByEnd", "<CALL:6>UA9XYZ <STA", ""},
+    {"noTagAtAll", std::string("binary \0\x1A\xFF\r\n bytes <CALX:6>UA9XYZ <", 35) + tail, ""},
+    {"emptyFile", "", ""},
+};
+
+class Engine : public ::testing::Test {
+protected:
+    tempdir dir;
+    hashmapper table{[this] {
+        write_file(dir.file("rda.txt"), table_text);
+        return dir.file("rda.txt");
+    }()};
+
+    std::string run(const std::string& input) {
+        write_file(dir.file("in.adi"), input);
+        return run_engine<65536>(dir.file("in.adi"), table);
+    }
+};
+
+class Tagging : public Engine, public ::testing::WithParamInterface<Case> {};
+class Untouched : public Engine, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(Tagging, output_isExpected) { EXPECT_EQ(run(GetParam().input), GetParam().expected); }
+TEST_P(Untouched, output_equalsInput) { EXPECT_EQ(run(GetParam().input), GetParam().input); }
+
+auto case_name = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Examples, Tagging, ::testing::ValuesIn(cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Examples, Untouched, ::testing::ValuesIn(unchanged), case_name);
+
+TEST_F(Engine, counts_examinedAndTagged) {
+    write_file(dir.file("in.adi"),
+               "<CALL:6>UA9XYZ <EOR> <CALL:6>DL1ABC <EOR> <call:5>R0AAA <EOR>\r\n");
+    string_writer out;
+    processing::processor<65536, hashmapper, string_writer> engine(dir.file("in.adi"), &table,
+                                                                    &out);
+    engine.process();
+    EXPECT_TRUE(engine.opened());
+    EXPECT_FALSE(engine.read_failed());
+    EXPECT_EQ(engine.examined(), 3u);
+    EXPECT_EQ(engine.tagged(), 2u);
+}
+
+TEST_F(Engine, progress_reportsLengthAndEveryRead) {
+    const std::string input(10000, 'x');
+    write_file(dir.file("in.adi"), input);
+    string_writer out;
+    std::int64_t length = 0;
+    std::vector<std::int64_t> totals;
+    processing::progress hooks;
+    hooks.begin = [&](std::int64_t n) { length = n; };
+    hooks.advance = [&](std::int64_t total) { totals.push_back(total); };
+    processing::processor<4096, hashmapper, string_writer> engine(dir.file("in.adi"), &table,
+                                                                   &out, hooks);
+    engine.process();
+    EXPECT_EQ(length, 10000);
+    EXPECT_EQ(totals, (std::vector<std::int64_t>{4096, 8192, 10000}));
+    EXPECT_EQ(out.bytes, input);
+}
+
+TEST_F(Engine, stopPoint_endsRunAfterThatRead) {
+    write_file(dir.file("in.adi"), std::string(10000, 'x'));
+    string_writer out;
+    processing::progress hooks;
+    int asked = 0;
+    hooks.stop = [&] { return ++asked == 2; };
+    processing::processor<4096, hashmapper, string_writer> engine(dir.file("in.adi"), &table,
+                                                                   &out, hooks);
+    engine.process();
+    EXPECT_TRUE(engine.stopped());
+    EXPECT_EQ(out.bytes.size(), 8192u);
+}
+
+TEST_F(Engine, missingInput_isReportedAndWritesNothing) {
+    string_writer out;
+    std::int64_t length = 0;
+    processing::progress hooks;
+    hooks.begin = [&](std::int64_t n) { length = n; };
+    processing::processor<65536, hashmapper, string_writer> engine(dir.file("absent.adi"), &table,
+                                                                    &out, hooks);
+    engine.process();
+    EXPECT_FALSE(engine.opened());
+    EXPECT_EQ(length, -1);
+    EXPECT_TRUE(out.bytes.empty());
+}
+
+TEST_F(Engine, folderAsInput_isReadFailure) {
+    string_writer out;
+    processing::processor<65536, hashmapper, string_writer> engine(dir.path().string(), &table,
+                                                                    &out);
+    engine.process();
+    EXPECT_TRUE(engine.opened());
+    EXPECT_TRUE(engine.read_failed());
+}
+
+// The buffer-size property: whatever the reads' sizes, the same output.
+std::vector<std::string> corpus() {
+    std::vector<std::string> logs;
+    for (const auto& c : cases)
+        logs.push_back(c.input);
+    for (const auto& c : unchanged)
+        logs.push_back(c.input);
+    std::string all;
+    for (const auto& l : logs)
+        all += l;
+    logs.push_back(all);
+    for (const char* folder : {ZELMORA_TEST_DATA "/processing/corpus", ZELMORA_EXAMPLES})
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".adi")
+                logs.push_back(read_file(entry.path().string()));
+    return logs;
+}
+
+template <std::size_t N> void expect_same_as_large(const std::string& path, const hashmapper& t) {
+    const std::string large = run_engine<65536>(path, t);
+    EXPECT_EQ(run_engine<N>(path, t), large) << "buffer of " << N << " bytes";
+}
+
+TEST_F(Engine, anyBufferSize_givesSameOutput) {
+    int i = 0;
+    for (const std::string& log : corpus()) {
+        SCOPED_TRACE("corpus entry " + std::to_string(i++));
+        const std::string path = dir.file("in.adi");
+        write_file(path, log);
+        expect_same_as_large<1>(path, table);
+        expect_same_as_large<2>(path, table);
+        expect_same_as_large<3>(path, table);
+        expect_same_as_large<5>(path, table);
+        expect_same_as_large<7>(path, table);
+        expect_same_as_large<13>(path, table);
+        expect_same_as_large<64>(path, table);
+        expect_same_as_large<100>(path, table);
+        expect_same_as_large<4096>(path, table);
+    }
+}
+
+// Taking the inserted fields out again gives the input back byte for byte.
+TEST_F(Engine, everyInputByte_passesOnceInOrder) {
+    std::string log;
+    for (int i = 0; i < 3000; ++i)
+        log += "<CALL:6>UA9XYZ <BAND:3>20M <EOR>\r\n<CALL:5>R0AAA<STATE:2>QW<EOR>\r\n";
+    const std::string out = run(log);
+    std::string stripped = out;
+    for (const std::string& piece :
+         {std::string("<STATE:2>XY <CNTY:5>XY-12 "), std::string("<CNTY:5>QW-07")}) {
+        for (auto at = stripped.find(piece); at != std::string::npos; at = stripped.find(piece))
+            stripped.erase(at, piece.size());
+    }
+    EXPECT_EQ(stripped, log);
+    EXPECT_EQ(out.size(), log.size() + 3000 * (26 + 13));
+}
+
+} // namespace

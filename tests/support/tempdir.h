@@ -1,0 +1,57 @@
+// Test helpers: a temporary folder removed with its contents, and whole-file
+// reads and writes. Plain C++, no Qt.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+namespace testsupport {
+
+class tempdir {
+public:
+    tempdir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zelmora-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        root = pattern;
+    }
+    ~tempdir() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    tempdir(const tempdir&) = delete;
+    tempdir& operator=(const tempdir&) = delete;
+
+    const std::filesystem::path& path() const { return root; }
+    std::string file(const std::string& name) const { return (root / name).string(); }
+    // Folder with a trailing separator, as the program forms its own.
+    std::string folder() const { return root.string() + "/"; }
+
+private:
+    std::filesystem::path root;
+};
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+} // namespace testsupport
