@@ -31,9 +31,12 @@ public:
     static constexpr std::size_t piece_bytes = 127;
 
 private:
+    // Lookups by string_view need a transparent hash. It is deliberately not
+    // noexcept: libstdc++ then stores each key's hash in its node, so a
+    // bucket walk compares stored hashes instead of rehashing every key.
     struct key_hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept {
+        std::size_t operator()(std::string_view s) const {
             return std::hash<std::string_view>{}(s);
         }
     };
