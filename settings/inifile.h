@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +16,25 @@ class write_error : public std::runtime_error {
 public:
     explicit write_error(const std::string& path);
 };
+
+// The value text of `key` in the first `section` of the INI text `contents`, as
+// the profile rules give it: blanks around it dropped, one pair of matching
+// quotation marks (' or ") removed, cut to 2047 characters. nullopt when the
+// section or key is missing. Names match without regard to ASCII case.
+std::optional<std::string> profile_value(std::string_view contents, std::string_view section,
+                                         std::string_view key);
+
+// The integer a value text stands for: "0x"/"0X" hexadecimal when at least
+// three characters long, else decimal with optional sign where "$" marks
+// hexadecimal. nullopt unless it is a whole signed 32-bit number.
+std::optional<std::int32_t> profile_integer(std::string_view text);
+
+// `contents` with `key` in the first `section` set to `value`: replaced in
+// place, else added at the end of the section, else a new section at the end.
+// Every other byte stays; new lines take the text's first line end (CR LF in
+// a text without one).
+std::string with_value(std::string_view contents, std::string_view section, std::string_view key,
+                       std::string_view value);
 
 class inifile {
 public:

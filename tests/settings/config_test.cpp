@@ -1,0 +1,148 @@
+#include "settings/config.h"
+#include "settings/inifile.h"
+
+#include "tempfolder.h"
+
+#include <cmath>
+#include <ctime>
+#include <gtest/gtest.h>
+
+namespace {
+
+using settings_test::read_bytes;
+using settings_test::temp_folder;
+using settings_test::write_bytes;
+
+TEST(Config, readConfig_noFile_givesZeros) {
+    temp_folder dir;
+    auto values = settings::read_config(dir.path("Config.ini"));
+    EXPECT_EQ(values.language, 0);
+    EXPECT_EQ(values.size, 0);
+    EXPECT_EQ(values.date, 0);
+}
+
+TEST(Config, firstStartThenDownload_fileHoldsGeneralThenVersionSizeDate) {
+    temp_folder dir;
+    const std::string path = dir.path("Config.ini");
+    settings::write_language(path, 0);
+    EXPECT_EQ(read_bytes(path), "[General]\r\nLanguage=0\r\n");
+
+    settings::write_version(path, -5, 40179);
+    EXPECT_EQ(read_bytes(path),
+              "[General]\r\nLanguage=0\r\n[Version]\r\nSize=-5\r\nDate=40179\r\n");
+    auto values = settings::read_config(path);
+    EXPECT_EQ(values.language, 0);
+    EXPECT_EQ(values.size, -5);
+    EXPECT_EQ(values.date, 40179);
+}
+
+TEST(Config, readConfig_keysInAnyCase_areFound) {
+    temp_folder dir;
+    const std::string path = dir.path("Config.ini");
+    write_bytes(path, "[VERSION]\nsize=-12\nDATE=0x10\n[general]\nLANGUAGE=2\n");
+    auto values = settings::read_config(path);
+    EXPECT_EQ(values.language, 2);
+    EXPECT_EQ(values.size, -12);
+    EXPECT_EQ(values.date, 16);
+}
+
+TEST(Config, badLanguage_readsZeroAndIsReplacedInPlace) {
+    temp_folder dir;
+    const std::string path = dir.path("Config.ini");
+    write_bytes(path, "[General]\r\nLanguage=abc\r\n[Version]\r\nSize=7\r\nDate=8\r\n");
+    auto values = settings::read_config(path);
+    EXPECT_EQ(values.language, 0);
+    EXPECT_EQ(values.size, 7);
+    settings::write_language(path, values.language);
+    EXPECT_EQ(read_bytes(path), "[General]\r\nLanguage=0\r\n[Version]\r\nSize=7\r\nDate=8\r\n");
+}
+
+TEST(Config, writeVersion_existingValues_replacedSizeAndDate) {
+    temp_folder dir;
+    const std::string path = dir.path("Config.ini");
+    write_bytes(path, "[Version]\nDate=1\nSize=2\n[General]\nLanguage=1\n");
+    settings::write_version(path, 300, 40000);
+    EXPECT_EQ(read_bytes(path), "[Version]\nDate=40000\nSize=300\n[General]\nLanguage=1\n");
+}
+
+TEST(Config, writes_refused_throwUnableToWriteWithFullPath) {
+    temp_folder dir;
+    const std::string path = dir.path("missing/Config.ini");
+    try {
+        settings::write_version(path, 1, 2);
+        FAIL() << "no write_error";
+    } catch (const settings::write_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+    EXPECT_THROW(settings::write_language(dir.root().string(), 1), settings::write_error);
+}
+
+struct day_case {
+    const char* name;
+    int year, month, day, hour, minute;
+    double second;
+    std::int32_t expected;
+};
+
+void PrintTo(const day_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DayNumber : public testing::TestWithParam<day_case> {};
+
+TEST_P(DayNumber, countsWholeDaysSince30December1899) {
+    const day_case& c = GetParam();
+    EXPECT_EQ(settings::day_number(
+                  settings::ole_datetime(c.year, c.month, c.day, c.hour, c.minute, c.second)),
+              c.expected);
+}
+
+const day_case day_cases[] = {
+    {"dayZero", 1899, 12, 30, 0, 0, 0, 0},
+    {"dayZeroEvening", 1899, 12, 30, 23, 59, 59.999, 0},
+    {"firstOf1900", 1900, 1, 1, 0, 0, 0, 2},
+    {"after1900NotALeapYear", 1900, 3, 1, 0, 0, 0, 61},
+    {"firstOf2000Midnight", 2000, 1, 1, 0, 0, 0, 36526},
+    {"firstOf2000LastSecond", 2000, 1, 1, 23, 59, 59.999, 36526},
+    {"leapDay2000", 2000, 2, 29, 12, 0, 0, 36585},
+    {"firstOf2010", 2010, 1, 1, 0, 0, 0, 40179},
+    {"lastOf2009", 2009, 12, 31, 18, 30, 0, 40178},
+    {"dayBeforeZeroAtNoon", 1899, 12, 29, 12, 0, 0, -1},
+    {"year2038", 2038, 1, 19, 3, 14, 8, 50424},
+};
+
+INSTANTIATE_TEST_SUITE_P(, DayNumber, testing::ValuesIn(day_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OleDate, timeOfDay_isTheFractionAwayFromZero) {
+    EXPECT_DOUBLE_EQ(settings::ole_datetime(1900, 1, 1, 12, 0, 0), 2.5);
+    EXPECT_DOUBLE_EQ(settings::ole_datetime(1899, 12, 30, 6, 0, 0), 0.25);
+    EXPECT_DOUBLE_EQ(settings::ole_datetime(1899, 12, 29, 6, 0, 0), -1.25);
+}
+
+TEST(OleDate, dayNumber_cutsTowardZeroAndSurvivesBadInput) {
+    EXPECT_EQ(settings::day_number(40179.99), 40179);
+    EXPECT_EQ(settings::day_number(-1.75), -1);
+    EXPECT_EQ(settings::day_number(std::nan("")), 0);
+    EXPECT_EQ(settings::day_number(1e300), INT32_MAX);
+    EXPECT_EQ(settings::day_number(-1e300), INT32_MIN);
+}
+
+std::int32_t local_day_now() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return settings::day_number(
+        settings::ole_datetime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, 0, 0));
+}
+
+TEST(OleDate, now_fallsOnTodaysLocalDate) {
+    std::int32_t before = local_day_now();
+    std::int32_t now = settings::day_number(settings::ole_now_local());
+    std::int32_t after = local_day_now();
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, after);
+    EXPECT_GT(now, 40179);
+}
+
+} // namespace
