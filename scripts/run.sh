@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds Zelmora and starts its window. The window needs a desktop (an X11 or
+# Wayland session); without one, the example log is tagged by zelmora-tag
+# instead, so the build can still be seen at work.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)"
+
+# The program keeps rda.txt and Config.ini beside its executable.
+[ -e build/app/rda.txt ] || cp examples/rda.txt build/app/rda.txt
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec build/app/zelmora
+fi
+echo "No desktop found (DISPLAY and WAYLAND_DISPLAY are unset): tagging the example instead." >&2
+out=$(mktemp -d)
+cp examples/sample.adi "$out/"
+build/cli/zelmora-tag --table examples/rda.txt "$out/sample.adi"
+cat "$out/sample_RDA.adi"
