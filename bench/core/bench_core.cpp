@@ -12,8 +12,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -108,18 +106,30 @@ double engine_only(const std::string& from, const std::string& to,
     return seconds_since(start);
 }
 
-// Peak resident memory, in KiB, of a child process that tags `log`.
+// Peak resident memory of this process, in KiB (VmHWM starts anew at exec).
+long own_peak_kib() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kib = -1;
+    while (f && std::fgets(line, sizeof line, f))
+        if (!std::strncmp(line, "VmHWM:", 6))
+            kib = std::strtol(line + 6, nullptr, 10);
+    if (f)
+        std::fclose(f);
+    return kib;
+}
+
+// Peak resident memory, in KiB, of a fresh process that tags `log`.
 long peak_kib_tagging(const std::string& log, const std::string& table_path) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        processing::hashmapper table(table_path);
-        auto r = processing::tag_log(log, &table);
-        std::_Exit(r.status == processing::run_status::done ? 0 : 1);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    return usage.ru_maxrss;
+    std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --tag-one '" + log +
+                          "' '" + table_path + "'";
+    FILE* child = ::popen(command.c_str(), "r");
+    long kib = -1;
+    if (child && std::fscanf(child, "%ld", &kib) != 1)
+        kib = -1;
+    if (child)
+        ::pclose(child);
+    return kib;
 }
 
 double table_load(const std::string& path, std::size_t& entries) {
@@ -132,6 +142,12 @@ double table_load(const std::string& path, std::size_t& entries) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && !std::strcmp(argv[1], "--tag-one")) {
+        processing::hashmapper table(argv[3]);
+        auto r = processing::tag_log(argv[2], &table);
+        std::printf("%ld\n", own_peak_kib());
+        return r.status == processing::run_status::done ? 0 : 1;
+    }
     std::uint64_t size_mb = 200;
     std::uint64_t large_mb = 1024;
     std::string folder = std::filesystem::temp_directory_path().string();
