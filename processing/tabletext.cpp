@@ -1,0 +1,35 @@
+#include "tabletext.h"
+
+#include "atomicfile.h"
+
+#include <cstring>
+
+namespace processing {
+
+std::string table_text_from_body(std::string_view body) {
+    if (const void* zero = std::memchr(body.data(), 0, body.size()))
+        body = body.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - body.data()));
+    std::string text;
+    text.reserve(body.size() + body.size() / 16 + 2);
+    std::size_t pos = 0;
+    while (pos < body.size()) {
+        std::size_t stop = body.find_first_of("\r\n", pos);
+        if (stop == std::string_view::npos) {
+            text.append(body, pos);
+            text += "\r\n";
+            break;
+        }
+        text.append(body, pos, stop - pos);
+        text += "\r\n";
+        pos = stop + 1;
+        if (body[stop] == '\r' && pos < body.size() && body[pos] == '\n')
+            ++pos;
+    }
+    return text;
+}
+
+bool save_table(const std::string& path, std::string_view body, int& error) {
+    return write_file_atomically(path, table_text_from_body(body), error);
+}
+
+} // namespace processing

@@ -1,0 +1,59 @@
+// Saving a downloaded table: line ends made CR LF, the text cut at a zero byte.
+#include "processing/hashmapper.h"
+#include "processing/tabletext.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::string_literals;
+using processing::table_text_from_body;
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::string body;
+    std::string expected;
+};
+
+const Case cases[] = {
+    {"lfBecomesCrLf", "A=1\nB=2\n", "A=1\r\nB=2\r\n"},
+    {"crLfStays", "A=1\r\nB=2\r\n", "A=1\r\nB=2\r\n"},
+    {"loneCrEndsLine", "A=1\rB=2\r", "A=1\r\nB=2\r\n"},
+    {"lastLineGainsLineEnd", "A=1\nB=2", "A=1\r\nB=2\r\n"},
+    {"lfThenCrIsTwoLines", "A=1\n\rB=2", "A=1\r\n\r\nB=2\r\n"},
+    {"emptyLinesStay", "\n\nA=1\n\n", "\r\n\r\nA=1\r\n\r\n"},
+    {"zeroByteEndsText", "A=1\nB=2\0C=3\n"s, "A=1\r\nB=2\r\n"},
+    {"leadingZeroByteGivesEmpty", "\0A=1\n"s, ""},
+    {"emptyBody", "", ""},
+    {"crAtEnd", "A=1\r", "A=1\r\n"},
+};
+
+class TableText : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TableText, savedTextIsExpected) {
+    EXPECT_EQ(table_text_from_body(GetParam().body), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableText, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveTable, replacesOldFileAndLoadsBack) {
+    testsupport::tempdir dir;
+    const std::string path = dir.file("rda.txt");
+    testsupport::write_file(path, "UA1OLD=QX-01\r\n");
+    int error = 0;
+    ASSERT_TRUE(processing::save_table(path, "UA9NEW=XY-12\nUA1OLD=QX-02", error));
+    EXPECT_EQ(testsupport::read_file(path), "UA9NEW=XY-12\r\nUA1OLD=QX-02\r\n");
+    processing::hashmapper table(path);
+    EXPECT_EQ(*table.find("UA1OLD"), "QX-02");
+}
+
+TEST(SaveTable, unwritableFolder_keepsNothingAndReportsError) {
+    testsupport::tempdir dir;
+    int error = 0;
+    EXPECT_FALSE(processing::save_table(dir.file("missing/rda.txt"), "A=1\n", error));
+    EXPECT_EQ(error, ENOENT);
+}
+
+} // namespace
