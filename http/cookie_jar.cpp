@@ -1,0 +1,196 @@
+#include "http/cookie_jar.h"
+
+#include "http/parse.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace http {
+
+namespace {
+
+std::string to_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && to_lower(a) == to_lower(b);
+}
+
+std::string_view unquote(std::string_view s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        return s.substr(1, s.size() - 2);
+    return s;
+}
+
+bool is_ip_address(std::string_view host) {
+    if (host.find(':') != std::string_view::npos || host.find('[') != std::string_view::npos)
+        return true;
+    return !host.empty() && std::all_of(host.begin(), host.end(),
+                                        [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+bool domain_matches(std::string_view host, std::string_view domain) {
+    if (host == domain)
+        return true;
+    return host.size() > domain.size() && host.ends_with(domain) &&
+           host[host.size() - domain.size() - 1] == '.' && !is_ip_address(host);
+}
+
+bool path_matches(std::string_view request_path, std::string_view cookie_path) {
+    if (!request_path.starts_with(cookie_path))
+        return false;
+    return request_path.size() == cookie_path.size() || cookie_path.ends_with('/') ||
+           request_path[cookie_path.size()] == '/';
+}
+
+// The folder of the request path, the path a cookie gets when it names none.
+std::string default_path(std::string_view request_path) {
+    if (request_path.empty() || request_path.front() != '/')
+        return "/";
+    const std::size_t last = request_path.rfind('/');
+    return last == 0 ? "/" : std::string(request_path.substr(0, last));
+}
+
+// Splits at `sep`, outside double quotes when `honour_quotes`.
+std::vector<std::string_view> split(std::string_view s, char sep, bool honour_quotes) {
+    std::vector<std::string_view> parts;
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '"' && honour_quotes)
+            quoted = !quoted;
+        else if (s[i] == sep && !quoted) {
+            parts.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.push_back(s.substr(start));
+    return parts;
+}
+
+} // namespace
+
+void cookie_jar::set_cookie(std::string_view header_value, std::string_view host,
+                            std::string_view path, std::int64_t now) {
+    store(header_value, false, host, path, now);
+}
+
+void cookie_jar::set_cookie2(std::string_view header_value, std::string_view host,
+                             std::string_view path, std::int64_t now) {
+    for (std::string_view one : split(header_value, ',', true))
+        store(one, true, host, path, now);
+}
+
+void cookie_jar::store(std::string_view cookie_text, bool version2, std::string_view host,
+                       std::string_view request_path, std::int64_t now) {
+    // Set-Cookie values keep their quotes, so only Set-Cookie2 honours them.
+    const std::vector<std::string_view> fields = split(cookie_text, ';', version2);
+    const std::string_view pair = fields.front();
+    const std::size_t eq = pair.find('=');
+    if (eq == std::string_view::npos)
+        return;
+    cookie c;
+    c.name = std::string(trim(pair.substr(0, eq)));
+    std::string_view value = trim(pair.substr(eq + 1));
+    c.value = std::string(version2 ? unquote(value) : value);
+    if (c.name.empty())
+        return;
+
+    const std::string lower_host = to_lower(host);
+    std::optional<std::int64_t> max_age;
+    std::optional<std::int64_t> expires;
+    std::string domain;
+    std::string path;
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        const std::string_view field = fields[i];
+        const std::size_t feq = field.find('=');
+        const std::string_view name = trim(field.substr(0, feq));
+        const std::string_view raw =
+            feq == std::string_view::npos ? std::string_view{} : trim(field.substr(feq + 1));
+        const std::string_view attr = version2 ? unquote(raw) : raw;
+        if (iequals(name, "expires") && !version2) {
+            expires = parse_http_date_utc(attr);
+        } else if (iequals(name, "max-age")) {
+            std::int64_t seconds = 0;
+            const char* end = attr.data() + attr.size();
+            if (!attr.empty() && std::from_chars(attr.data(), end, seconds).ptr == end)
+                max_age = seconds;
+        } else if (iequals(name, "domain")) {
+            std::string_view d = attr;
+            if (d.starts_with('.'))
+                d.remove_prefix(1);
+            if (!d.empty())
+                domain = to_lower(d);
+        } else if (iequals(name, "path")) {
+            path = std::string(attr);
+        } else if (iequals(name, "secure")) {
+            c.secure = true;
+        }
+    }
+
+    if (max_age)
+        c.expires = *max_age <= 0 ? now - 1 : now + *max_age;
+    else if (expires)
+        c.expires = expires;
+
+    if (domain.empty()) {
+        c.domain = lower_host;
+        c.host_only = true;
+    } else {
+        if (!domain_matches(lower_host, domain))
+            return;
+        c.domain = domain;
+        c.host_only = false;
+    }
+    c.path = path.empty() || path.front() != '/' ? default_path(request_path) : path;
+
+    auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const cookie& old) {
+        return old.name == c.name && old.domain == c.domain && old.path == c.path;
+    });
+    const bool expired = c.expires && *c.expires <= now;
+    if (same != cookies_.end()) {
+        if (expired) {
+            cookies_.erase(same);
+        } else {
+            c.serial = same->serial;
+            *same = std::move(c);
+        }
+    } else if (!expired) {
+        c.serial = next_serial_++;
+        cookies_.push_back(std::move(c));
+    }
+}
+
+std::string cookie_jar::cookie_header(std::string_view host, std::string_view path,
+                                      std::int64_t now) const {
+    const std::string lower_host = to_lower(host);
+    std::vector<const cookie*> matching;
+    for (const cookie& c : cookies_) {
+        if (c.secure || (c.expires && *c.expires <= now))
+            continue;
+        const bool host_ok =
+            c.host_only ? lower_host == c.domain : domain_matches(lower_host, c.domain);
+        if (host_ok && path_matches(path.empty() ? "/" : path, c.path))
+            matching.push_back(&c);
+    }
+    std::stable_sort(matching.begin(), matching.end(), [](const cookie* a, const cookie* b) {
+        return a->path.size() != b->path.size() ? a->path.size() > b->path.size()
+                                                : a->serial < b->serial;
+    });
+    std::string line;
+    for (const cookie* c : matching) {
+        if (!line.empty())
+            line += "; ";
+        line += c->name;
+        line += '=';
+        line += c->value;
+    }
+    return line;
+}
+
+} // namespace http

@@ -1,0 +1,179 @@
+#include "http/cookie_jar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t now = 1'000'000'000; // 9 September 2001
+
+struct Case {
+    const char* name;
+    // Each "Set-Cookie: ..." or "Set-Cookie2: ...", received for set_host and set_path.
+    std::vector<std::string> headers;
+    const char* set_host;
+    const char* set_path;
+    const char* host;
+    const char* path;
+    const char* expected;
+};
+
+const Case cases[] = {
+    {"hostOnly_sameHost_sent", {"Set-Cookie: a=1"}, "example.org", "/", "example.org", "/", "a=1"},
+    {"hostOnly_subdomain_notSent",
+     {"Set-Cookie: a=1"},
+     "example.org",
+     "/",
+     "www.example.org",
+     "/",
+     ""},
+    {"hostOnly_otherCase_sent", {"Set-Cookie: a=1"}, "Example.ORG", "/", "example.org", "/", "a=1"},
+    {"domain_subdomain_sent",
+     {"Set-Cookie: a=1; Domain=example.org"},
+     "example.org",
+     "/",
+     "www.example.org",
+     "/",
+     "a=1"},
+    {"domainLeadingDot_sameHost_sent",
+     {"Set-Cookie: a=1; domain=.example.org"},
+     "www.example.org",
+     "/",
+     "example.org",
+     "/",
+     "a=1"},
+    {"domain_suffixWithoutDot_notSent",
+     {"Set-Cookie: a=1; Domain=example.org"},
+     "example.org",
+     "/",
+     "badexample.org",
+     "/",
+     ""},
+    {"foreignDomain_rejected",
+     {"Set-Cookie: a=1; Domain=other.org"},
+     "example.org",
+     "/",
+     "other.org",
+     "/",
+     ""},
+    {"domainOnAddress_rejected",
+     {"Set-Cookie: a=1; Domain=0.0.1"},
+     "127.0.0.1",
+     "/",
+     "127.0.0.1",
+     "/",
+     ""},
+    {"path_below_sent", {"Set-Cookie: a=1; Path=/db"}, "h", "/", "h", "/db/rda.txt", "a=1"},
+    {"path_itself_sent", {"Set-Cookie: a=1; Path=/db"}, "h", "/", "h", "/db", "a=1"},
+    {"path_longerName_notSent", {"Set-Cookie: a=1; Path=/db"}, "h", "/", "h", "/dbx", ""},
+    {"path_above_notSent", {"Set-Cookie: a=1; Path=/db"}, "h", "/", "h", "/rda.txt", ""},
+    {"noPath_folderOfRequest", {"Set-Cookie: a=1"}, "h", "/db/rda.txt", "h", "/db/new.txt", "a=1"},
+    {"noPath_otherFolder_notSent", {"Set-Cookie: a=1"}, "h", "/db/rda.txt", "h", "/rda.txt", ""},
+    {"noPath_topLevel_everywhere", {"Set-Cookie: a=1"}, "h", "/rda.txt", "h", "/x/y", "a=1"},
+    {"blanksTrimmed", {"Set-Cookie:  a = 1 ;Path = /"}, "h", "/", "h", "/", "a=1"},
+    {"quotesKept", {"Set-Cookie: a=\"1\""}, "h", "/", "h", "/", "a=\"1\""},
+    {"noEquals_ignored", {"Set-Cookie: lonely"}, "h", "/", "h", "/", ""},
+    {"secure_notSentOverHttp", {"Set-Cookie: a=1; Secure"}, "h", "/", "h", "/", ""},
+    {"maxAgeZero_dropped", {"Set-Cookie: a=1; Max-Age=0"}, "h", "/", "h", "/", ""},
+    {"expiresPast_dropped",
+     {"Set-Cookie: a=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT"},
+     "h",
+     "/",
+     "h",
+     "/",
+     ""},
+    {"expiresFuture_kept",
+     {"Set-Cookie: a=1; Expires=Fri, 01 Jan 2100 00:00:00 GMT"},
+     "h",
+     "/",
+     "h",
+     "/",
+     "a=1"},
+    {"maxAgeBeatsExpires",
+     {"Set-Cookie: a=1; Max-Age=0; Expires=Fri, 01 Jan 2100 00:00:00 GMT"},
+     "h",
+     "/",
+     "h",
+     "/",
+     ""},
+    {"sameName_replaced", {"Set-Cookie: a=1", "Set-Cookie: a=2"}, "h", "/", "h", "/", "a=2"},
+    {"sameName_deletedByMaxAge",
+     {"Set-Cookie: a=1", "Set-Cookie: b=2", "Set-Cookie: a=; Max-Age=0"},
+     "h",
+     "/",
+     "h",
+     "/",
+     "b=2"},
+    {"sameNameOtherPath_both",
+     {"Set-Cookie: a=1; Path=/", "Set-Cookie: a=2; Path=/db"},
+     "h",
+     "/",
+     "h",
+     "/db/x",
+     "a=2; a=1"},
+    {"longerPathFirst_thenOlder",
+     {"Set-Cookie: a=1", "Set-Cookie: b=2; Path=/db", "Set-Cookie: c=3"},
+     "h",
+     "/",
+     "h",
+     "/db/x",
+     "b=2; a=1; c=3"},
+    {"cookie2_quotedValuesUnquoted",
+     {"Set-Cookie2: a=\"1\"; Version=\"1\"; Path=\"/db\""},
+     "h",
+     "/",
+     "h",
+     "/db/x",
+     "a=1"},
+    {"cookie2_listOfTwo",
+     {"Set-Cookie2: a=1; Version=1, b=\"x,y\"; Version=1"},
+     "h",
+     "/",
+     "h",
+     "/",
+     "a=1; b=x,y"},
+    {"cookie2_pathMismatch_notSent",
+     {"Set-Cookie2: a=1; Version=1; Path=\"/db\""},
+     "h",
+     "/",
+     "h",
+     "/other",
+     ""},
+    {"cookie2_replacesSetCookie",
+     {"Set-Cookie: a=1", "Set-Cookie2: a=2; Version=1"},
+     "h",
+     "/",
+     "h",
+     "/",
+     "a=2"},
+};
+
+class CookieJar : public testing::TestWithParam<Case> {};
+
+TEST_P(CookieJar, cookieHeader_holdsMatchingCookies) {
+    const Case& c = GetParam();
+    http::cookie_jar jar;
+    for (const std::string& header : c.headers) {
+        const std::string_view v1 = "Set-Cookie: ", v2 = "Set-Cookie2: ";
+        if (header.starts_with(v2))
+            jar.set_cookie2(std::string_view(header).substr(v2.size()), c.set_host, c.set_path,
+                            now);
+        else
+            jar.set_cookie(std::string_view(header).substr(v1.size()), c.set_host, c.set_path, now);
+    }
+    EXPECT_EQ(jar.cookie_header(c.host, c.path, now), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CookieJar, testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CookieJar, maxAge_expiresWithTime) {
+    http::cookie_jar jar;
+    jar.set_cookie("a=1; Max-Age=60", "h", "/", now);
+    EXPECT_EQ(jar.cookie_header("h", "/", now + 59), "a=1");
+    EXPECT_EQ(jar.cookie_header("h", "/", now + 60), "");
+}
+
+} // namespace
