@@ -139,6 +139,14 @@ private:
         if (count > 0)
             writer->write(from, count);
     }
+    // Inserted fields go to the writer like input bytes; a writer that wants
+    // to tell them apart (a checking writer) offers write_inserted.
+    void emit_inserted(const std::string& fields) {
+        if constexpr (requires(Writer& w) { w.write_inserted(fields.data(), fields.size()); })
+            writer->write_inserted(fields.data(), fields.size());
+        else
+            writer->write(fields.data(), fields.size());
+    }
     void give_up() {
         st = state::scan;
         match = 0;
@@ -199,7 +207,7 @@ void processor<BufferSize, Mapper, Writer>::insert_fields(bool existing_state) {
     insertion += v;
     if (spaced)
         insertion += ' ';
-    writer->write(insertion.data(), insertion.size());
+    emit_inserted(insertion);
     emit(held, held_count);
     ++contacts_tagged;
     // Scanning goes on at the held '<', so the field behind the callsign may

@@ -221,20 +221,32 @@ TEST_F(Engine, anyBufferSize_givesSameOutput) {
     }
 }
 
+// A writer that keeps input bytes and inserted fields apart.
+struct split_writer {
+    std::string input;
+    std::vector<std::string> inserted;
+    bool write(const void* data, std::size_t count) {
+        input.append(static_cast<const char*>(data), count);
+        return true;
+    }
+    bool write_inserted(const void* data, std::size_t count) {
+        inserted.emplace_back(static_cast<const char*>(data), count);
+        return true;
+    }
+};
+
 // Taking the inserted fields out again gives the input back byte for byte.
 TEST_F(Engine, everyInputByte_passesOnceInOrder) {
     std::string log;
-    for (int i = 0; i < 3000; ++i)
-        log += "<CALL:6>UA9XYZ <BAND:3>20M <EOR>\r\n<CALL:5>R0AAA<STATE:2>QW<EOR>\r\n";
-    const std::string out = run(log);
-    std::string stripped = out;
-    for (const std::string& piece :
-         {std::string("<STATE:2>XY <CNTY:5>XY-12 "), std::string("<CNTY:5>QW-07")}) {
-        for (auto at = stripped.find(piece); at != std::string::npos; at = stripped.find(piece))
-            stripped.erase(at, piece.size());
-    }
-    EXPECT_EQ(stripped, log);
-    EXPECT_EQ(out.size(), log.size() + 3000 * (26 + 13));
+    for (const std::string& entry : corpus())
+        log += entry;
+    write_file(dir.file("in.adi"), log);
+    split_writer out;
+    processing::processor<7, hashmapper, split_writer> engine(dir.file("in.adi"), &table, &out);
+    engine.process();
+    EXPECT_EQ(out.input, log);
+    EXPECT_EQ(out.inserted.size(), engine.tagged());
+    EXPECT_GT(engine.tagged(), 100u);
 }
 
 } // namespace
