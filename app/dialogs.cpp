@@ -1,0 +1,114 @@
+#include "dialogs.h"
+
+#include "languages.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <deque>
+
+namespace {
+
+std::deque<int> answers;
+std::deque<QString> fileNames;
+std::vector<ShownBox> record;
+
+// A message box that, when asked, refuses Esc and the title bar's close
+// button, as a question without a Cancel button must.
+class Box : public QMessageBox {
+public:
+    explicit Box(bool dismissable) : dismissable(dismissable) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!dismissable && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (!dismissable) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool dismissable;
+};
+
+QPushButton* addPlainButton(QMessageBox& box, const QString& text, QMessageBox::ButtonRole role) {
+    QPushButton* button = box.addButton(text, role);
+    // Some styles put icons on dialog buttons; these boxes have none.
+    button->setIcon(QIcon());
+    return button;
+}
+
+} // namespace
+
+int Dialogs::messageBox(const QString& text, const QString& caption, int flags) {
+    record.push_back({text, caption, flags});
+    if (!answers.empty()) {
+        int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    const bool question = (flags & 0xF) == MB_YESNO;
+    const bool russian = LangIndex == 0;
+    Box box(!question);
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    box.setIcon((flags & 0xF0) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon);
+    if (!question) {
+        QPushButton* ok = addPlainButton(box, QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        box.exec();
+        return IDOK;
+    }
+    QPushButton* yes = addPlainButton(box, russian ? QStringLiteral("Да") : QStringLiteral("Yes"),
+                                      QMessageBox::YesRole);
+    addPlainButton(box, russian ? QStringLiteral("Нет") : QStringLiteral("No"),
+                   QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes ? IDYES : IDNO;
+}
+
+bool Dialogs::openFile(QFileDialog& dialog, QString& chosen) {
+    if (!fileNames.empty()) {
+        QString name = fileNames.front();
+        fileNames.pop_front();
+        if (name.isEmpty())
+            return false;
+        chosen = name;
+        return true;
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    chosen = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+void Dialogs::setNextAnswer(int answer) {
+    answers.push_back(answer);
+}
+
+void Dialogs::setNextFileName(const QString& name) {
+    fileNames.push_back(name);
+}
+
+const std::vector<ShownBox>& Dialogs::shown() {
+    return record;
+}
+
+void Dialogs::reset() {
+    answers.clear();
+    fileNames.clear();
+    record.clear();
+}

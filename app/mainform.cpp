@@ -1,0 +1,349 @@
+#include "mainform.h"
+
+#include "dialogs.h"
+#include "languages.h"
+
+#include "processing/atomicfile.h"
+#include "processing/hashmapper.h"
+#include "processing/run.h"
+#include "settings/config.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QUrl>
+#include <algorithm>
+#include <climits>
+
+TMainForm* MainForm = nullptr;
+processing::hashmapper* Mapper = nullptr;
+std::int32_t StoredSize = 0;
+std::int32_t StoredDate = 0;
+
+namespace {
+
+std::string programFolder;
+
+constexpr int clientWidth = 534;
+constexpr int clientHeight = 129;
+constexpr int statusHeight = 19;
+// A repaint of the progress bar costs about half a millisecond: at most about
+// thirty of them a second keep a run as fast as the engine.
+constexpr qint64 repaintInterval = 33;
+
+std::string localName(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+// The one dropped local file, or an empty string.
+QString droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl& url = data->urls().constFirst();
+    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : QString();
+}
+
+} // namespace
+
+std::string ProgramFolder() {
+    if (!programFolder.empty())
+        return programFolder;
+    std::string folder = processing::executable_folder();
+    if (folder.empty())
+        folder = localName(QCoreApplication::applicationDirPath()) + "/";
+    return folder;
+}
+
+void SetProgramFolder(const std::string& folder) {
+    programFolder = folder;
+    if (!programFolder.empty() && programFolder.back() != '/')
+        programFolder += '/';
+}
+
+ProgressScale::ProgressScale(std::int64_t bytes) : length(std::max<std::int64_t>(bytes, 0)) {
+    while ((length >> shift) > INT_MAX)
+        ++shift;
+}
+
+// At least 1: a range of 0 to 0 would make the bar a busy indicator.
+int ProgressScale::maximum() const {
+    return std::max(1, static_cast<int>(length >> shift));
+}
+
+int ProgressScale::position(std::int64_t total) const {
+    return static_cast<int>(std::clamp<std::int64_t>(total, 0, length) >> shift);
+}
+
+TMainForm::TMainForm(QWidget* owner)
+    : QMainWindow(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                             Qt::MSWindowsFixedSizeDialogHint) {
+    setWindowTitle(QStringLiteral("Zelmora V1.0"));
+    // The desktop's own UI font at the 8 points that the fixed layout was
+    // drawn for, so that every caption fits its control.
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    setFont(font);
+    auto* client = new QWidget(this);
+    client->setFixedSize(clientWidth, clientHeight - statusHeight);
+    setCentralWidget(client);
+
+    Label = new QLabel(QStringLiteral("ADIF-файл:"), client);
+    Label->move(10, 10);
+    Label->adjustSize();
+
+    iADI = new QLineEdit(client);
+    iADI->setGeometry(10, 25, 431, 21);
+    iADI->setEnabled(false);
+
+    Open1Btn = new QPushButton(QStringLiteral("Выбрать..."), client);
+    Open1Btn->setGeometry(450, 25, 75, 21);
+    Open1Btn->setDefault(true);
+
+    ADIOpenDialog = new QFileDialog(this);
+    ADIOpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+    ADIOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    ADIOpenDialog->setFileMode(QFileDialog::AnyFile);
+    ADIOpenDialog->setNameFilter(QStringLiteral("Файл ADI (*.adi)"));
+    ADIOpenDialog->setDefaultSuffix(QStringLiteral("adi"));
+    // "*.adi" matches LOG.ADI too, as it does on Windows.
+    ADIOpenDialog->setFilter(ADIOpenDialog->filter() & ~QDir::CaseSensitive);
+
+    ProgressBar = new QProgressBar(client);
+    ProgressBar->setGeometry(0, 93, clientWidth, 17);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setFocusPolicy(Qt::NoFocus);
+
+    StartBtn = new QPushButton(QStringLiteral("Старт..."), client);
+    StartBtn->setGeometry(230, 60, 75, 25);
+
+    UpdateBtn = new QPushButton(QStringLiteral("Проверить обновление"), client);
+    UpdateBtn->setGeometry(10, 60, 135, 25);
+
+    for (QPushButton* button : {Open1Btn, StartBtn, UpdateBtn}) {
+        button->setAutoDefault(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+    }
+    setTabOrder(Open1Btn, StartBtn);
+    setTabOrder(StartBtn, UpdateBtn);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFixedHeight(statusHeight);
+    auto* copyright = new QLabel(QStringLiteral("© 2026 Zelmora developers"), StatusBar1);
+    copyright->setAlignment(Qt::AlignCenter);
+    copyright->setFixedWidth(400);
+    auto* contact = new QLabel(QStringLiteral("73! See README"), StatusBar1);
+    contact->setAlignment(Qt::AlignCenter);
+    contact->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBar1->addWidget(copyright);
+    StatusBar1->addWidget(contact, 1);
+    setStatusBar(StatusBar1);
+
+    MainMenu = new QMenuBar(this);
+    Language1 = MainMenu->addMenu(QStringLiteral("Язык/Language"));
+    sRussian = Language1->addAction(QStringLiteral("Русский"));
+    sRussian->setCheckable(true);
+    sRussian->setChecked(true);
+    sEnglish = Language1->addAction(QStringLiteral("English"));
+    sEnglish->setCheckable(true);
+    sEnglish->setChecked(false);
+    setMenuBar(MainMenu);
+
+    connect(Open1Btn, &QPushButton::clicked, this,
+            [this] { Guarded([this] { Open1BtnClick(Open1Btn); }); });
+    connect(StartBtn, &QPushButton::clicked, this,
+            [this] { Guarded([this] { StartBtnClick(StartBtn); }); });
+    connect(UpdateBtn, &QPushButton::clicked, this,
+            [this] { Guarded([this] { UpdateBtnClick(UpdateBtn); }); });
+    connect(sRussian, &QAction::triggered, this,
+            [this] { Guarded([this] { sRussianClick(sRussian); }); });
+    connect(sEnglish, &QAction::triggered, this,
+            [this] { Guarded([this] { sEnglishClick(sEnglish); }); });
+
+    setAcceptDrops(true);
+}
+
+TMainForm::~TMainForm() {
+    // A window that was never closed still owns the table.
+    if (!runActive) {
+        delete Mapper;
+        Mapper = nullptr;
+    }
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Minimising and restoring are no new showing.
+    if (event->spontaneous() || shownOnce)
+        return;
+    shownOnce = true;
+    const int menuHeight = MainMenu->isNativeMenuBar() ? 0 : MainMenu->sizeHint().height();
+    setFixedSize(clientWidth, clientHeight + menuHeight);
+    if (QScreen* desktop = screen())
+        move(desktop->virtualGeometry().center() - rect().center());
+    Open1Btn->setFocus();
+    Guarded([this] { FormShow(this); });
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (runActive) {
+        // The run lets go of the table first; StartBtnClick closes the window then.
+        closeRequested = true;
+        event->ignore();
+        return;
+    }
+    Guarded([this, event] { FormClose(this, event); });
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+    // A focused button takes Enter itself; anywhere else it presses Open.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        Open1Btn->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QString name = droppedFile(event->mimeData());
+    if (name.isEmpty())
+        return;
+    event->acceptProposedAction();
+    Guarded([this, &name] { setFileName(name); });
+}
+
+void TMainForm::setFileName(const QString& name) {
+    openFileName = name;
+    iADI->setText(openFileName);
+}
+
+void TMainForm::FormShow(QObject*) {
+    const std::string folder = ProgramFolder();
+    Mapper = new processing::hashmapper(folder + "rda.txt");
+    const settings::stored_values stored = settings::read_config(folder + "Config.ini");
+    LangIndex = stored.language;
+    StoredSize = stored.size;
+    StoredDate = stored.date;
+    ApplyLanguage();
+}
+
+void TMainForm::FormClose(QObject*, QCloseEvent*) {
+    delete Mapper;
+    Mapper = nullptr;
+}
+
+void TMainForm::Open1BtnClick(QObject*) {
+    if (!openFileName.isEmpty())
+        ADIOpenDialog->selectFile(openFileName);
+    QString chosen;
+    if (Dialogs::openFile(*ADIOpenDialog, chosen))
+        openFileName = chosen;
+    iADI->setText(openFileName);
+}
+
+void TMainForm::StartBtnClick(QObject*) {
+    // The window handles its events during a run; a second run would share
+    // the progress bar and could outlive the table.
+    if (runActive)
+        return;
+    const QString input = iADI->text();
+    if (input.isEmpty()) {
+        ShowMessage(Message::no_file_selected);
+        return;
+    }
+
+    ProgressScale scale(0);
+    QElapsedTimer sinceRepaint;
+    processing::progress hooks;
+    hooks.begin = [&](std::int64_t length) {
+        scale = ProgressScale(length);
+        ProgressBar->setMaximum(scale.maximum());
+        sinceRepaint.start();
+    };
+    hooks.advance = [&](std::int64_t total) {
+        const int position = scale.position(total);
+        if (position == scale.maximum() || sinceRepaint.hasExpired(repaintInterval)) {
+            ProgressBar->setValue(position);
+            sinceRepaint.start();
+        }
+        QCoreApplication::processEvents();
+    };
+    hooks.stop = [this] { return closeRequested; };
+
+    processing::run_result result;
+    runActive = true;
+    try {
+        result = processing::tag_log(localName(input), Mapper, std::move(hooks));
+    } catch (...) {
+        runActive = false;
+        ProgressBar->setValue(0);
+        throw;
+    }
+    runActive = false;
+
+    if (closeRequested) {
+        closeRequested = false;
+        ProgressBar->setValue(0);
+        close();
+        return;
+    }
+    switch (result.status) {
+    case processing::run_status::done:
+        ShowCompletion(result.seconds, result.milliseconds);
+        break;
+    case processing::run_status::input_unopenable:
+        ShowMessage(Message::cant_open_input);
+        break;
+    case processing::run_status::input_unreadable:
+        ShowMessage(Message::cant_read_input);
+        break;
+    case processing::run_status::output_unwritable:
+        ShowMessage(Message::cant_write_output);
+        break;
+    case processing::run_status::stopped:
+        break;
+    }
+    ProgressBar->setValue(0);
+}
+
+void TMainForm::UpdateBtnClick(QObject*) {
+    // Replacing the table while a run holds it is not allowed.
+    if (runActive)
+        return;
+}
+
+void TMainForm::sRussianClick(QObject*) {
+    LangIndex = 0;
+    ApplyLanguage();
+}
+
+void TMainForm::sEnglishClick(QObject*) {
+    LangIndex = 1;
+    ApplyLanguage();
+}

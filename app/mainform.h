@@ -1,0 +1,99 @@
+// The main window: its controls, its menu and its handlers, and the globals
+// the handlers share. Qt Widgets over the processing and settings libraries.
+#pragma once
+
+#include <QMainWindow>
+#include <cstdint>
+#include <string>
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+
+namespace processing {
+class hashmapper;
+}
+
+class TMainForm;
+
+// The one main window; set by whoever creates it.
+extern TMainForm* MainForm;
+// The loaded district table, owned here: created by FormShow, destroyed by
+// FormClose, never while a run holds it.
+extern processing::hashmapper* Mapper;
+// [Version] Size and Date of the district table last downloaded.
+extern std::int32_t StoredSize;
+extern std::int32_t StoredDate;
+
+// The folder of rda.txt and Config.ini, trailing '/' included: the
+// executable's folder unless SetProgramFolder chose another one first.
+std::string ProgramFolder();
+void SetProgramFolder(const std::string& folder);
+
+// The progress bar counts in int: a log of 2 GiB or more is counted in steps
+// of a power of two bytes.
+class ProgressScale {
+public:
+    explicit ProgressScale(std::int64_t length);
+    int maximum() const;
+    int position(std::int64_t total) const;
+
+private:
+    std::int64_t length;
+    int shift = 0;
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* owner = nullptr);
+    ~TMainForm() override;
+
+    QLabel* Label;
+    QLineEdit* iADI;
+    QPushButton* Open1Btn;
+    QFileDialog* ADIOpenDialog;
+    QProgressBar* ProgressBar;
+    QPushButton* StartBtn;
+    QPushButton* UpdateBtn;
+    QStatusBar* StatusBar1;
+    QMenuBar* MainMenu;
+    QMenu* Language1;
+    QAction* sRussian;
+    QAction* sEnglish;
+
+    void Open1BtnClick(QObject* sender);
+    void StartBtnClick(QObject* sender);
+    void FormShow(QObject* sender);
+    void UpdateBtnClick(QObject* sender);
+    void FormClose(QObject* sender, QCloseEvent* action);
+    void sRussianClick(QObject* sender);
+    void sEnglishClick(QObject* sender);
+
+    // A tagging run is under way: the table and the window must stay as they are.
+    bool running() const { return runActive; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // The dialog's file name: the last confirmed choice, empty at first.
+    QString openFileName;
+    bool shownOnce = false;
+    bool runActive = false;
+    // A close asked for during a run: the run stops, then the window closes.
+    bool closeRequested = false;
+
+    void setFileName(const QString& name);
+};

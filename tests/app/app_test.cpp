@@ -1,0 +1,786 @@
+// The main window driven headless: start-up, languages, message boxes, the
+// open dialog and the Start command, re-entrant events during a run included.
+#include "dialogs.h"
+#include "languages.h"
+#include "mainform.h"
+#include "startup.h"
+
+#include "processing/hashmapper.h"
+#include "settings/config.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class QtEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        application = std::make_unique<QApplication>(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override { application.reset(); }
+
+private:
+    int argc = 1;
+    char name[9] = "app_test";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> application;
+};
+
+[[maybe_unused]] testing::Environment* const qt =
+    testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+const fs::path data = fs::path(ZELMORA_TEST_DATA) / "app";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+QString qs(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// A log of `records` contacts, all in the fixture table, a few megabytes:
+// long enough for events to arrive in the middle of its run.
+std::string bigLog(int records, bool tagged) {
+    std::string log = "generated\r\n<EOH>\r\n";
+    for (int i = 0; i < records; ++i)
+        log += tagged ? "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M <EOR>\r\n"
+                      : "<CALL:6>UA9XYZ <BAND:3>20M <EOR>\r\n";
+    return log;
+}
+
+struct Captions {
+    const char* label;
+    const char* open;
+    const char* update;
+    const char* start;
+};
+constexpr Captions russian = {"ADIF-файл:", "Выбрать...", "Проверить обновление", "Старт..."};
+constexpr Captions english = {"ADIF-file:", "Open...", "Check for updates", "Start..."};
+
+// Acts on the next modal widget of type W, from a timer polling
+// QApplication::activeModalWidget() while the dialog's own loop runs.
+class ModalDriver {
+public:
+    template <class W> void onNext(std::function<void(W*)> act) {
+        timer.disconnect();
+        QObject::connect(&timer, &QTimer::timeout, [this, act] {
+            if (auto* widget = qobject_cast<W*>(QApplication::activeModalWidget())) {
+                timer.stop();
+                act(widget);
+            }
+        });
+        timer.start(10);
+    }
+    bool done() const { return !timer.isActive(); }
+
+private:
+    QTimer timer;
+};
+
+// Processes events until `ready` holds; false after five seconds.
+bool waitFor(const std::function<bool()>& ready) {
+    for (int i = 0; i < 500 && !ready(); ++i)
+        QTest::qWait(10);
+    return ready();
+}
+
+class Window : public testing::Test {
+protected:
+    fs::path folder;
+    fs::path logs;
+    std::unique_ptr<TMainForm> form;
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zelmora-app-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        logs = folder / "logs";
+        fs::create_directory(logs);
+        SetProgramFolder(folder.string());
+        Dialogs::reset();
+    }
+
+    void TearDown() override {
+        if (form)
+            form->close();
+        form.reset();
+        EXPECT_EQ(Mapper, nullptr);
+        Dialogs::reset();
+        SetProgramFolder("");
+        LangIndex = 0;
+        fs::remove_all(folder);
+    }
+
+    void withTable() { fs::copy_file(data / "rda.txt", folder / "rda.txt"); }
+    void withConfig(const std::string& text) { writeFile(folder / "Config.ini", text); }
+
+    void start() {
+        form = std::make_unique<TMainForm>();
+        MainForm = form.get();
+        form->show();
+        QApplication::processEvents();
+    }
+
+    std::int32_t storedLanguage() const {
+        return settings::read_config((folder / "Config.ini").string()).language;
+    }
+
+    void expectCaptions(const Captions& c) const {
+        EXPECT_EQ(form->Label->text(), QString::fromUtf8(c.label));
+        EXPECT_EQ(form->Open1Btn->text(), QString::fromUtf8(c.open));
+        EXPECT_EQ(form->UpdateBtn->text(), QString::fromUtf8(c.update));
+        EXPECT_EQ(form->StartBtn->text(), QString::fromUtf8(c.start));
+    }
+
+    // Chooses `log` through the hooked Open dialog.
+    void choose(const fs::path& log) {
+        Dialogs::setNextFileName(qs(log));
+        form->Open1Btn->click();
+        ASSERT_EQ(form->iADI->text(), qs(log));
+    }
+
+    // Presses Start with an OK answer ready for the box it may show.
+    void runStart() {
+        Dialogs::setNextAnswer(IDOK);
+        form->StartBtn->click();
+    }
+
+    static void expectOneBox(const char* text, const char* caption) {
+        ASSERT_EQ(Dialogs::shown().size(), 1u);
+        EXPECT_EQ(Dialogs::shown()[0].text, QString::fromUtf8(text));
+        EXPECT_EQ(Dialogs::shown()[0].caption, QString::fromUtf8(caption));
+        EXPECT_EQ(Dialogs::shown()[0].flags, MB_OK);
+    }
+
+    static void expectCompletion(const char* prefix, const char* unit, const char* caption) {
+        ASSERT_EQ(Dialogs::shown().size(), 1u);
+        const ShownBox& box = Dialogs::shown()[0];
+        const QString pattern = QRegularExpression::escape(QString::fromUtf8(prefix)) +
+                                QStringLiteral("[0-9]+\\.[0-9]+ ") + QString::fromUtf8(unit);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\A") + pattern + QStringLiteral("\\z"))
+                        .match(box.text)
+                        .hasMatch())
+            << box.text.toStdString();
+        EXPECT_EQ(box.caption, QString::fromUtf8(caption));
+        EXPECT_EQ(box.flags, MB_OK);
+    }
+};
+
+// --- start-up and the window ---
+
+TEST_F(Window, firstStart_noFiles_russianEmptyTableAndConfigWritten) {
+    start();
+    expectCaptions(russian);
+    EXPECT_TRUE(form->sRussian->isChecked());
+    EXPECT_FALSE(form->sEnglish->isChecked());
+    ASSERT_NE(Mapper, nullptr);
+    EXPECT_EQ(Mapper->size(), 0u);
+    EXPECT_EQ(readFile(folder / "Config.ini").find("[Version]"), std::string::npos);
+    EXPECT_NE(readFile(folder / "Config.ini").find("Language=0"), std::string::npos);
+    EXPECT_TRUE(Dialogs::shown().empty());
+}
+
+TEST_F(Window, firstShow_formLayout_fixedClientAreaBelowMenu) {
+    withTable();
+    start();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Zelmora V1.0"));
+    EXPECT_EQ(Mapper->size(), 3u);
+    const int menu = form->MainMenu->isNativeMenuBar() ? 0 : form->MainMenu->height();
+    EXPECT_EQ(form->size(), QSize(534, 129 + menu));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->centralWidget()->geometry(), QRect(0, menu, 534, 110));
+    EXPECT_EQ(form->StatusBar1->geometry(), QRect(0, menu + 110, 534, 19));
+    EXPECT_FALSE(form->StatusBar1->isSizeGripEnabled());
+    EXPECT_EQ(form->iADI->geometry(), QRect(10, 25, 431, 21));
+    EXPECT_EQ(form->Open1Btn->geometry(), QRect(450, 25, 75, 21));
+    EXPECT_EQ(form->StartBtn->geometry(), QRect(230, 60, 75, 25));
+    EXPECT_EQ(form->UpdateBtn->geometry(), QRect(10, 60, 135, 25));
+    EXPECT_EQ(form->ProgressBar->geometry(), QRect(0, 93, 534, 17));
+    EXPECT_EQ(form->Label->pos(), QPoint(10, 10));
+    EXPECT_FALSE(form->iADI->isEnabled());
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form->ProgressBar->value(), 0);
+    EXPECT_FALSE(ApplicationIcon().pixmap(32, 32).isNull());
+    EXPECT_TRUE(ApplicationIcon().availableSizes().contains(QSize(32, 32)));
+}
+
+TEST_F(Window, keyboard_tabCyclesButtonsAndEnterPressesFocusedButton) {
+    start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_EQ(QApplication::focusWidget(), form->Open1Btn);
+
+    // Enter at start opens the dialog.
+    Dialogs::setNextFileName(qs(logs / "a.adi"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(form->iADI->text(), qs(logs / "a.adi"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->StartBtn);
+    // With Start focused, Enter presses Start, not Open: the log is missing.
+    Dialogs::reset();
+    Dialogs::setNextAnswer(IDOK);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    expectOneBox("Не удалось открыть ADIF-файл!", "Ошибка!");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->UpdateBtn);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->Open1Btn);
+}
+
+TEST_F(Window, close_withEmptyTable_destroysTableOnce) {
+    start();
+    ASSERT_NE(Mapper, nullptr);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(Mapper, nullptr);
+    form.reset();
+    EXPECT_EQ(Mapper, nullptr);
+}
+
+// --- languages at start-up and from the menu ---
+
+struct LanguageCase {
+    const char* name;
+    const char* config;
+    bool english;
+    std::int32_t written;
+};
+void PrintTo(const LanguageCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const LanguageCase languageCases[] = {
+    {"english", "[General]\r\nLanguage=1\r\n", true, 1},
+    {"russian", "[General]\r\nLanguage=0\r\n", false, 0},
+    {"otherValue_designCaptionsAndWrittenBack", "[General]\r\nLanguage=2\r\n", false, 2},
+    {"negative_designCaptionsAndWrittenBack", "[General]\r\nLanguage=-1\r\n", false, -1},
+    {"notANumber_russianAndRewrittenAsZero", "[General]\r\nLanguage=abc\r\n", false, 0},
+};
+
+class StartLanguage : public Window, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(StartLanguage, start_storedLanguage_captionsChecksAndWriteBack) {
+    withConfig(GetParam().config);
+    start();
+    expectCaptions(GetParam().english ? english : russian);
+    EXPECT_EQ(form->sEnglish->isChecked(), GetParam().english);
+    EXPECT_EQ(form->sRussian->isChecked(), !GetParam().english);
+    EXPECT_EQ(LangIndex, GetParam().written);
+    EXPECT_EQ(storedLanguage(), GetParam().written);
+    EXPECT_TRUE(Dialogs::shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, StartLanguage, testing::ValuesIn(languageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Window, menuChoice_switchesCaptionsAndWritesEveryTime) {
+    start();
+    form->sEnglish->trigger();
+    expectCaptions(english);
+    EXPECT_TRUE(form->sEnglish->isChecked());
+    EXPECT_FALSE(form->sRussian->isChecked());
+    EXPECT_EQ(storedLanguage(), 1);
+
+    // Choosing the current language writes it again.
+    fs::remove(folder / "Config.ini");
+    form->sEnglish->trigger();
+    EXPECT_TRUE(form->sEnglish->isChecked());
+    EXPECT_EQ(storedLanguage(), 1);
+    EXPECT_TRUE(fs::exists(folder / "Config.ini"));
+
+    form->sRussian->trigger();
+    expectCaptions(russian);
+    EXPECT_TRUE(form->sRussian->isChecked());
+    EXPECT_FALSE(form->sEnglish->isChecked());
+    EXPECT_EQ(storedLanguage(), 0);
+}
+
+TEST_F(Window, otherLanguageValue_noBoxAnywhereAndQuestionIsNo) {
+    withTable();
+    withConfig("[General]\r\nLanguage=2\r\n");
+    start();
+    form->StartBtn->click();
+    fs::copy_file(data / "log.adi", logs / "log.adi");
+    choose(logs / "log.adi");
+    form->StartBtn->click();
+    EXPECT_EQ(readFile(logs / "log_RDA.adi"), readFile(data / "log_tagged.adi"));
+    EXPECT_EQ(ShowMessage(Message::new_database), IDNO);
+    EXPECT_EQ(ShowMessage(Message::update_not_required), IDOK);
+    EXPECT_TRUE(Dialogs::shown().empty());
+
+    form->sEnglish->trigger();
+    expectCaptions(english);
+    EXPECT_EQ(storedLanguage(), 1);
+}
+
+TEST_F(Window, refusedSettingsWrite_showsExceptionBoxAndGoesOn) {
+    fs::create_directory(folder / "Config.ini");
+    Dialogs::setNextAnswer(IDOK);
+    start();
+    const QString expected =
+        QStringLiteral("Unable to write to ") + qs(folder / "Config.ini") + QLatin1Char('.');
+    ASSERT_EQ(Dialogs::shown().size(), 1u);
+    EXPECT_EQ(Dialogs::shown()[0].text, expected);
+    EXPECT_EQ(Dialogs::shown()[0].caption, QStringLiteral("app_test"));
+    EXPECT_EQ(Dialogs::shown()[0].flags, MB_OK | MB_ICONERROR);
+    expectCaptions(russian);
+    ASSERT_NE(Mapper, nullptr);
+
+    // A menu choice switches the captions before the write is refused.
+    Dialogs::setNextAnswer(IDOK);
+    form->sEnglish->trigger();
+    expectCaptions(english);
+    EXPECT_EQ(LangIndex, 1);
+    ASSERT_EQ(Dialogs::shown().size(), 2u);
+    EXPECT_EQ(Dialogs::shown()[1].text, expected);
+}
+
+// --- the exception box's caption and text ---
+
+struct TextCase {
+    const char* name;
+    const char* input;
+    const char* expected;
+};
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const TextCase titleCases[] = {
+    {"windowsName", "Zelmora.exe", "Zelmora"},
+    {"upperCase_restLowered", "ZELMORA.EXE", "Zelmora"},
+    {"firstLetterKept", "zelMora", "zelmora"},
+    {"cutAtFirstStop", "my.tool.bin", "my"},
+    {"folderDropped", "/opt/Zel/ZelMora", "Zelmora"},
+    {"oneLetter", "Q", "Q"},
+};
+
+const TextCase exceptionCases[] = {
+    {"letter_stopAdded", "Unable to write to /x/Config.ini", "Unable to write to /x/Config.ini."},
+    {"empty_staysEmpty", "", ""},
+    {"endsWithStop_unchanged", "Done.", "Done."},
+    {"exclamation_belowStop_unchanged", "Failed!", "Failed!"},
+    {"closingBracket_belowStop_unchanged", "code (5)", "code (5)"},
+    {"slash_aboveStop_stopAdded", "path /", "path /."},
+    {"cyrillic_stopAdded", "Ошибка", "Ошибка."},
+};
+
+class Title : public testing::TestWithParam<TextCase> {};
+class ExceptionMessage : public testing::TestWithParam<TextCase> {};
+
+TEST_P(Title, defaultTitle_executableName_cutAndLowered) {
+    EXPECT_EQ(DefaultTitle(QString::fromUtf8(GetParam().input)),
+              QString::fromUtf8(GetParam().expected));
+}
+
+TEST_P(ExceptionMessage, exceptionText_lastCharacter_decidesFullStop) {
+    EXPECT_EQ(ExceptionText(QString::fromUtf8(GetParam().input)),
+              QString::fromUtf8(GetParam().expected));
+}
+
+const auto caseName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Box, Title, testing::ValuesIn(titleCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Box, ExceptionMessage, testing::ValuesIn(exceptionCases), caseName);
+
+TEST_F(Window, handlerException_isShownAndWindowGoesOn) {
+    start();
+    Dialogs::setNextAnswer(IDOK);
+    Dialogs::setNextAnswer(IDOK);
+    Guarded([] { throw std::runtime_error("Broken"); });
+    Guarded([] { throw 42; });
+    ASSERT_EQ(Dialogs::shown().size(), 2u);
+    EXPECT_EQ(Dialogs::shown()[0].text, QStringLiteral("Broken."));
+    EXPECT_EQ(Dialogs::shown()[1].text, QString());
+    EXPECT_TRUE(form->isVisible());
+}
+
+// --- the open dialog and drag and drop ---
+
+TEST_F(Window, openCancelled_first_boxStaysEmptyAndStartReportsNoFile) {
+    start();
+    Dialogs::setNextFileName(QString());
+    form->Open1Btn->click();
+    EXPECT_TRUE(form->iADI->text().isEmpty());
+    runStart();
+    expectOneBox("Не выбран ADIF-файл!", "Ошибка!");
+    EXPECT_EQ(entries(logs).size(), 0u);
+
+    Dialogs::reset();
+    form->sEnglish->trigger();
+    runStart();
+    expectOneBox("No ADIF file selected!", "Error!");
+}
+
+TEST_F(Window, openCancelled_afterChoice_boxKeepsChoice) {
+    start();
+    choose(logs / "first.adi");
+    Dialogs::setNextFileName(QString());
+    form->Open1Btn->click();
+    EXPECT_EQ(form->iADI->text(), qs(logs / "first.adi"));
+}
+
+TEST_F(Window, droppedFile_setsBoxAsConfirmedOpen) {
+    start();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(qs(logs / "dropped.adi"))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    EXPECT_EQ(form->iADI->text(), qs(logs / "dropped.adi"));
+
+    Dialogs::setNextFileName(QString());
+    form->Open1Btn->click();
+    EXPECT_EQ(form->iADI->text(), qs(logs / "dropped.adi"));
+}
+
+TEST_F(Window, realOpenDialog_filterAnyCaseSuffixAddedAndLastPathKept) {
+    writeFile(logs / "UPPER.ADI", "x");
+    writeFile(logs / "lower.adi", "x");
+    writeFile(logs / "other.txt", "x");
+    start();
+    ModalDriver driver;
+    QStringList listed;
+    driver.onNext<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Файл ADI (*.adi)")});
+        EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("adi"));
+        dialog->setDirectory(qs(logs));
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(view, nullptr);
+        waitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; });
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("typed"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    form->Open1Btn->click();
+    ASSERT_TRUE(driver.done());
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("UPPER.ADI"), QStringLiteral("lower.adi")}));
+    EXPECT_EQ(form->iADI->text(), qs(logs / "typed.adi"));
+
+    // The next Open starts with that path; a cancel leaves it in the box.
+    QString startedWith;
+    driver.onNext<QFileDialog>([&](QFileDialog* dialog) {
+        startedWith = dialog->selectedFiles().value(0);
+        dialog->reject();
+    });
+    form->Open1Btn->click();
+    EXPECT_EQ(startedWith, qs(logs / "typed.adi"));
+    EXPECT_EQ(form->iADI->text(), qs(logs / "typed.adi"));
+}
+
+// --- real message boxes ---
+
+QStringList buttonTexts(QMessageBox* box) {
+    QStringList texts;
+    for (QAbstractButton* button : box->buttons()) {
+        texts << button->text();
+        EXPECT_TRUE(button->icon().isNull());
+    }
+    texts.sort();
+    return texts;
+}
+
+QAbstractButton* buttonNamed(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+TEST_F(Window, realOkBox_noIconsLineBreakAndEscapeGivesOk) {
+    start();
+    LangIndex = 1;
+    ModalDriver driver;
+    driver.onNext<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Warning!"));
+        EXPECT_EQ(box->text(), QStringLiteral("first\nsecond"));
+        EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+        EXPECT_EQ(buttonTexts(box), QStringList{QStringLiteral("OK")});
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(ShowMessageBox(QStringLiteral("first\r\nsecond"), QStringLiteral("Warning!"), 0),
+              IDOK);
+    EXPECT_TRUE(driver.done());
+}
+
+TEST_F(Window, realYesNoBox_escapeAndCloseRefused_buttonsAnswer) {
+    start();
+    struct Answer {
+        const char* button;
+        int result;
+    };
+    for (const Answer answer : {Answer{"Нет", IDNO}, Answer{"Да", IDYES}}) {
+        ModalDriver driver;
+        driver.onNext<QMessageBox>([&](QMessageBox* box) {
+            EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+            EXPECT_EQ(buttonTexts(box), (QStringList{QStringLiteral("Да"), QStringLiteral("Нет")}));
+            QTest::keyClick(box, Qt::Key_Escape);
+            EXPECT_TRUE(box->isVisible());
+            box->close();
+            EXPECT_TRUE(box->isVisible());
+            QAbstractButton* button = buttonNamed(box, QString::fromUtf8(answer.button));
+            ASSERT_NE(button, nullptr);
+            button->click();
+        });
+        EXPECT_EQ(ShowMessage(Message::new_database), answer.result);
+        EXPECT_TRUE(driver.done());
+    }
+    LangIndex = 1;
+    ModalDriver driver;
+    driver.onNext<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(buttonTexts(box), (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+        buttonNamed(box, QStringLiteral("Yes"))->click();
+    });
+    EXPECT_EQ(ShowMessage(Message::new_database), IDYES);
+}
+
+TEST_F(Window, realExceptionBox_errorIcon) {
+    start();
+    ModalDriver driver;
+    driver.onNext<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("app_test"));
+        EXPECT_EQ(box->text(), QStringLiteral("Broken."));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    Guarded([] { throw std::runtime_error("Broken"); });
+    EXPECT_TRUE(driver.done());
+}
+
+// --- the Start command ---
+
+TEST_F(Window, start_smallLog_taggedOutputAndCompletionMessage) {
+    withTable();
+    start();
+    fs::copy_file(data / "log.adi", logs / "log.adi");
+    writeFile(logs / "log_RDA.adi", "an older, longer output that must go away entirely\r\n");
+    choose(logs / "log.adi");
+    runStart();
+    EXPECT_EQ(readFile(logs / "log_RDA.adi"), readFile(data / "log_tagged.adi"));
+    expectCompletion("Операция завершена!\r\nВремя операции: ", "сек", "Внимание!");
+    EXPECT_EQ(form->ProgressBar->value(), 0);
+    EXPECT_EQ(entries(logs), (std::set<std::string>{"log.adi", "log_RDA.adi"}));
+
+    Dialogs::reset();
+    form->sEnglish->trigger();
+    runStart();
+    EXPECT_EQ(readFile(logs / "log_RDA.adi"), readFile(data / "log_tagged.adi"));
+    expectCompletion("Operation completed!\r\nTime: ", "sec", "Warning!");
+}
+
+TEST_F(Window, start_emptyLog_emptyOutputAndTime) {
+    start();
+    writeFile(logs / "empty.adi", "");
+    choose(logs / "empty.adi");
+    runStart();
+    EXPECT_TRUE(fs::exists(logs / "empty_RDA.adi"));
+    EXPECT_EQ(fs::file_size(logs / "empty_RDA.adi"), 0u);
+    expectCompletion("Операция завершена!\r\nВремя операции: ", "сек", "Внимание!");
+    EXPECT_EQ(form->ProgressBar->value(), 0);
+}
+
+struct FailureCase {
+    const char* name;
+    // Prepares the logs folder; returns the log to choose.
+    fs::path (*prepare)(const fs::path& logs);
+    const char* english;
+    const char* russian;
+};
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const FailureCase failureCases[] = {
+    {"inputMissing", [](const fs::path& logs) { return logs / "missing.adi"; },
+     "Can't open the ADIF file!", "Не удалось открыть ADIF-файл!"},
+    {"inputIsFolder_unreadable",
+     [](const fs::path& logs) {
+         fs::create_directory(logs / "folder.adi");
+         return logs / "folder.adi";
+     },
+     "Can't read the ADIF file!", "Ошибка чтения ADIF-файла!"},
+    {"outputNameIsFolder_unwritable",
+     [](const fs::path& logs) {
+         fs::copy_file(data / "log.adi", logs / "log.adi");
+         fs::create_directory(logs / "log_RDA.adi");
+         return logs / "log.adi";
+     },
+     "Can't write the output file!", "Ошибка записи выходного файла!"},
+};
+
+class StartFailure : public Window, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartFailure, start_failure_ownMessageInBothLanguagesAndNothingLeft) {
+    withTable();
+    start();
+    choose(GetParam().prepare(logs));
+    const std::set<std::string> before = entries(logs);
+
+    runStart();
+    expectOneBox(GetParam().russian, "Ошибка!");
+    EXPECT_EQ(form->ProgressBar->value(), 0);
+
+    Dialogs::reset();
+    form->sEnglish->trigger();
+    runStart();
+    expectOneBox(GetParam().english, "Error!");
+    EXPECT_EQ(entries(logs), before);
+    EXPECT_EQ(form->ProgressBar->value(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, StartFailure, testing::ValuesIn(failureCases), caseName);
+
+struct ScaleCase {
+    const char* name;
+    std::int64_t length;
+    int maximum;
+};
+void PrintTo(const ScaleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const ScaleCase scaleCases[] = {
+    {"empty_oneStepNotBusy", 0, 1},
+    {"unopenable_oneStep", -1, 1},
+    {"small_bytes", 65536, 65536},
+    {"intMax_bytes", INT32_MAX, INT32_MAX},
+    {"twoGiB_halved", std::int64_t{1} << 31, 1 << 30},
+    {"oneTiB_scaledIntoInt", std::int64_t{1} << 40, 1 << 30},
+    {"oddLarge_scaledIntoInt", (std::int64_t{5} << 32) + 7,
+     static_cast<int>(((std::int64_t{5} << 32) + 7) >> 4)},
+};
+
+class Scale : public testing::TestWithParam<ScaleCase> {};
+
+TEST_P(Scale, progressScale_length_fitsIntAndEndsAtMaximum) {
+    const ProgressScale scale(GetParam().length);
+    EXPECT_EQ(scale.maximum(), GetParam().maximum);
+    EXPECT_EQ(scale.position(0), 0);
+    if (GetParam().length > 0) {
+        EXPECT_EQ(scale.position(GetParam().length), scale.maximum());
+        EXPECT_LE(scale.position(GetParam().length / 2), scale.maximum() / 2 + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Progress, Scale, testing::ValuesIn(scaleCases), caseName);
+
+// --- events in the middle of a run ---
+
+class DuringRun : public Window {
+protected:
+    static constexpr int records = 100000; // about 3.5 MB, some fifty reads
+
+    void SetUp() override {
+        Window::SetUp();
+        withTable();
+        writeFile(logs / "big.adi", bigLog(records, false));
+        start();
+        choose(logs / "big.adi");
+    }
+
+    // Runs `during` from the run's first event processing, then presses Start.
+    void startWith(std::function<void()> during) {
+        QTimer::singleShot(0, form.get(), [this, during] {
+            EXPECT_TRUE(form->running());
+            during();
+        });
+        runStart();
+        EXPECT_FALSE(form->running());
+    }
+
+    void expectBigOutput() const {
+        EXPECT_EQ(readFile(logs / "big_RDA.adi"), bigLog(records, true));
+    }
+};
+
+TEST_F(DuringRun, languageSwitched_completionInNewLanguage) {
+    startWith([this] { form->sEnglish->trigger(); });
+    expectBigOutput();
+    expectCompletion("Operation completed!\r\nTime: ", "sec", "Warning!");
+    expectCaptions(english);
+    EXPECT_EQ(storedLanguage(), 1);
+}
+
+TEST_F(DuringRun, startAndUpdatePressed_refusedWithoutBox) {
+    startWith([this] {
+        form->StartBtn->click();
+        form->UpdateBtn->click();
+        EXPECT_TRUE(Dialogs::shown().empty());
+    });
+    expectBigOutput();
+    expectCompletion("Операция завершена!\r\nВремя операции: ", "сек", "Внимание!");
+    EXPECT_EQ(form->ProgressBar->value(), 0);
+}
+
+TEST_F(DuringRun, openChoosesOtherLog_runKeepsItsInput) {
+    startWith([this] { choose(logs / "other.adi"); });
+    expectBigOutput();
+    EXPECT_FALSE(fs::exists(logs / "other_RDA.adi"));
+    EXPECT_EQ(form->iADI->text(), qs(logs / "other.adi"));
+}
+
+TEST_F(DuringRun, windowClosed_runStopsThenWindowClosesWithoutOutput) {
+    bool closedAtOnce = true;
+    bool tableKept = false;
+    startWith([&] {
+        closedAtOnce = form->close();
+        tableKept = Mapper != nullptr;
+    });
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_TRUE(tableKept);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Mapper, nullptr);
+    EXPECT_TRUE(Dialogs::shown().empty());
+    EXPECT_EQ(entries(logs), std::set<std::string>{"big.adi"});
+}
+
+} // namespace
