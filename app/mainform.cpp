@@ -3,9 +3,11 @@
 #include "dialogs.h"
 #include "languages.h"
 
+#include "http/client.h"
 #include "processing/atomicfile.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
+#include "processing/tabletext.h"
 #include "settings/config.h"
 
 #include <QAction>
@@ -28,12 +30,16 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <stdexcept>
 
 TMainForm* MainForm = nullptr;
 processing::hashmapper* Mapper = nullptr;
 std::int32_t StoredSize = 0;
 std::int32_t StoredDate = 0;
+std::string DatabaseUrl = ZELMORA_DATABASE_URL;
 
 namespace {
 
@@ -177,6 +183,8 @@ TMainForm::TMainForm(QWidget* owner)
             [this] { Guarded([this] { sRussianClick(sRussian); }); });
     connect(sEnglish, &QAction::triggered, this,
             [this] { Guarded([this] { sEnglishClick(sEnglish); }); });
+
+    IdHTTP = std::make_unique<http::client>();
 
     setAcceptDrops(true);
 }
@@ -336,6 +344,75 @@ void TMainForm::UpdateBtnClick(QObject*) {
     // Replacing the table while a run holds it is not allowed.
     if (runActive)
         return;
+    std::string body; // the reply body, held whole until it is saved
+    const std::string folder = ProgramFolder();
+    const std::string tablePath = folder + "rda.txt";
+
+    bool success = false;
+    http::head_reply reply;
+    try {
+        reply = IdHTTP->head(DatabaseUrl);
+        success = true;
+    } catch (const std::exception&) {
+        ShowMessage(Message::cant_connect);
+    }
+    if (!success)
+        return;
+    const std::int32_t size = reply.content_length;
+    const std::int32_t day = settings::day_number(reply.last_modified);
+
+    if (size == StoredSize && day <= StoredDate) {
+        ShowMessage(Message::update_not_required);
+        return;
+    }
+    if (ShowMessage(Message::new_database) != IDYES)
+        return;
+
+    auto mode = [](http::work_mode m) { return m == http::work_mode::read ? wmRead : wmWrite; };
+    http::work_events events;
+    events.begin = [&](http::work_mode m, std::int32_t max) { IdHTTPWorkBegin(this, mode(m), max); };
+    events.work = [&](http::work_mode m, std::int32_t count) { IdHTTPWork(this, mode(m), count); };
+    events.end = [&](http::work_mode m) { IdHTTPWorkEnd(this, mode(m)); };
+    success = false;
+    try {
+        IdHTTP->get(DatabaseUrl, body, events);
+        success = true;
+    } catch (const std::exception&) {
+        ShowMessage(Message::cant_download);
+    }
+    if (!success)
+        return;
+
+    // Shown before anything is written: rda.txt holds the old copy until OK.
+    ShowMessage(Message::file_downloaded);
+
+    // The new table replaces the old whole or not at all; a failure leaves
+    // the old file, the old table and the stored values as they were.
+    int error = 0;
+    if (!processing::save_table(tablePath, body, error))
+        throw std::runtime_error("Cannot create file \"" + tablePath + "\". " +
+                                 std::strerror(error));
+    auto* fresh = new processing::hashmapper(tablePath);
+    delete Mapper;
+    Mapper = fresh;
+    StoredSize = size;
+    StoredDate = day;
+    settings::write_version(folder + "Config.ini", size, day);
+}
+
+void TMainForm::IdHTTPWorkBegin(QObject*, TWorkMode AWorkMode, std::int32_t AWorkCountMax) {
+    if (AWorkMode == wmRead)
+        ProgressBar->setMaximum(AWorkCountMax);
+}
+
+void TMainForm::IdHTTPWork(QObject*, TWorkMode AWorkMode, std::int32_t AWorkCount) {
+    if (AWorkMode == wmRead)
+        ProgressBar->setValue(AWorkCount);
+}
+
+void TMainForm::IdHTTPWorkEnd(QObject*, TWorkMode AWorkMode) {
+    if (AWorkMode == wmRead)
+        ProgressBar->setValue(0);
 }
 
 void TMainForm::sRussianClick(QObject*) {

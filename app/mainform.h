@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -19,6 +20,9 @@ class QStatusBar;
 namespace processing {
 class hashmapper;
 }
+namespace http {
+class client;
+}
 
 class TMainForm;
 
@@ -30,6 +34,13 @@ extern processing::hashmapper* Mapper;
 // [Version] Size and Date of the district table last downloaded.
 extern std::int32_t StoredSize;
 extern std::int32_t StoredDate;
+
+// The published district table, "http://host/rda.txt"; set at build time.
+// Tests point it at a server of their own.
+extern std::string DatabaseUrl;
+
+// Direction of an HTTP transfer event: receiving or sending.
+enum TWorkMode { wmRead, wmWrite };
 
 // The folder of rda.txt and Config.ini, trailing '/' included: the
 // executable's folder unless SetProgramFolder chose another one first.
@@ -68,11 +79,17 @@ public:
     QMenu* Language1;
     QAction* sRussian;
     QAction* sEnglish;
+    // The HTTP client of the update; its cookies and open connection live
+    // as long as the window.
+    std::unique_ptr<http::client> IdHTTP;
 
     void Open1BtnClick(QObject* sender);
     void StartBtnClick(QObject* sender);
     void FormShow(QObject* sender);
     void UpdateBtnClick(QObject* sender);
+    void IdHTTPWorkEnd(QObject* ASender, TWorkMode AWorkMode);
+    void IdHTTPWork(QObject* ASender, TWorkMode AWorkMode, std::int32_t AWorkCount);
+    void IdHTTPWorkBegin(QObject* ASender, TWorkMode AWorkMode, std::int32_t AWorkCountMax);
     void FormClose(QObject* sender, QCloseEvent* action);
     void sRussianClick(QObject* sender);
     void sEnglishClick(QObject* sender);
