@@ -370,7 +370,9 @@ void TMainForm::UpdateBtnClick(QObject*) {
 
     auto mode = [](http::work_mode m) { return m == http::work_mode::read ? wmRead : wmWrite; };
     http::work_events events;
-    events.begin = [&](http::work_mode m, std::int32_t max) { IdHTTPWorkBegin(this, mode(m), max); };
+    events.begin = [&](http::work_mode m, std::int32_t max) {
+        IdHTTPWorkBegin(this, mode(m), max);
+    };
     events.work = [&](http::work_mode m, std::int32_t count) { IdHTTPWork(this, mode(m), count); };
     events.end = [&](http::work_mode m) { IdHTTPWorkEnd(this, mode(m)); };
     success = false;

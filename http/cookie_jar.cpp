@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace http {
 
@@ -133,8 +134,12 @@ void cookie_jar::store(std::string_view cookie_text, bool version2, std::string_
         }
     }
 
+    // A Max-Age beyond the end of time saturates instead of overflowing.
     if (max_age)
-        c.expires = *max_age <= 0 ? now - 1 : now + *max_age;
+        c.expires = *max_age <= 0 ? now - 1
+                    : *max_age > std::numeric_limits<std::int64_t>::max() - now
+                        ? std::numeric_limits<std::int64_t>::max()
+                        : now + *max_age;
     else if (expires)
         c.expires = expires;
 

@@ -37,7 +37,9 @@ std::string temp_name_beside(const std::string& target) {
     for (int i = 0; i < 8; ++i)
         suffix += digits[mix() % 36];
     std::string folder = folder_of(target);
-    std::string base = target.substr(folder.size());
+    // A file name holds at most 255 bytes: the base is cut so that the dot,
+    // the dot and suffix and ".tmp" still fit.
+    std::string base = target.substr(folder.size(), 255 - 14);
     return folder + "." + base + "." + suffix + ".tmp";
 }
 

@@ -7,8 +7,7 @@
 
 namespace processing {
 
-filewriter::filewriter(const std::string& name, open_mode mode)
-    : buffer(new char[buffer_bytes]) {
+filewriter::filewriter(const std::string& name, open_mode mode) : buffer(new char[buffer_bytes]) {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     if (mode == open_mode::exclusive)
         flags |= O_EXCL | O_NOFOLLOW;

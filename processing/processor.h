@@ -142,7 +142,7 @@ private:
     // Inserted fields go to the writer like input bytes; a writer that wants
     // to tell them apart (a checking writer) offers write_inserted.
     void emit_inserted(const std::string& fields) {
-        if constexpr (requires(Writer& w) { w.write_inserted(fields.data(), fields.size()); })
+        if constexpr (requires(Writer & w) { w.write_inserted(fields.data(), fields.size()); })
             writer->write_inserted(fields.data(), fields.size());
         else
             writer->write(fields.data(), fields.size());

@@ -26,12 +26,12 @@ enum class run_status {
 
 struct run_result {
     run_status status = run_status::done;
-    std::string output;       // the output's name
-    int seconds = 0;          // elapsed, whole seconds
-    int milliseconds = 0;     // and the milliseconds beyond them
+    std::string output;   // the output's name
+    int seconds = 0;      // elapsed, whole seconds
+    int milliseconds = 0; // and the milliseconds beyond them
     std::uint64_t examined = 0;
     std::uint64_t tagged = 0;
-    int error = 0;            // errno of the failure, when there was one
+    int error = 0; // errno of the failure, when there was one
 };
 
 // Tags `input` into output_name(input) with `table`. Writes to a temporary

@@ -2,13 +2,11 @@
 
 #include "atomicfile.h"
 
-#include <cstring>
-
 namespace processing {
 
 std::string table_text_from_body(std::string_view body) {
-    if (const void* zero = std::memchr(body.data(), 0, body.size()))
-        body = body.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - body.data()));
+    if (std::size_t zero = body.find('\0'); zero != std::string_view::npos)
+        body = body.substr(0, zero);
     std::string text;
     text.reserve(body.size() + body.size() / 16 + 2);
     std::size_t pos = 0;

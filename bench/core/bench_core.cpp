@@ -66,11 +66,12 @@ void write_log(const std::string& path, std::uint64_t bytes, unsigned table_entr
     while (written < bytes) {
         chunk.clear();
         for (int i = 0; i < 4096; ++i, ++n) {
-            std::string call = (n & 1) ? callsign(n * 2654435761u % table_entries)
-                                       : "DL" + std::to_string(n % 10) + "ZZ" +
-                                             static_cast<char>('A' + n % 26);
+            std::string call =
+                (n & 1) ? callsign(n * 2654435761u % table_entries)
+                        : "DL" + std::to_string(n % 10) + "ZZ" + static_cast<char>('A' + n % 26);
             chunk += "<QSO_DATE:8>20261201 <TIME_ON:4>1200 <CALL:" + std::to_string(call.size()) +
-                     ">" + call + " <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 <RST_RCVD:2>59 <EOR>\r\n";
+                     ">" + call +
+                     " <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 <RST_RCVD:2>59 <EOR>\r\n";
         }
         std::fwrite(chunk.data(), 1, chunk.size(), f);
         written += chunk.size();
@@ -78,7 +79,9 @@ void write_log(const std::string& path, std::uint64_t bytes, unsigned table_entr
     std::fclose(f);
 }
 
-std::uint64_t file_size(const std::string& path) { return std::filesystem::file_size(path); }
+std::uint64_t file_size(const std::string& path) {
+    return std::filesystem::file_size(path);
+}
 
 // A plain read-and-write copy through the same sink, in 64 KiB reads.
 double copy_file(const std::string& from, const std::string& to, bool sync) {
@@ -121,8 +124,8 @@ long own_peak_kib() {
 
 // Peak resident memory, in KiB, of a fresh process that tags `log`.
 long peak_kib_tagging(const std::string& log, const std::string& table_path) {
-    std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --tag-one '" + log +
-                          "' '" + table_path + "'";
+    std::string command =
+        "/proc/" + std::to_string(::getpid()) + "/exe --tag-one '" + log + "' '" + table_path + "'";
     FILE* child = ::popen(command.c_str(), "r");
     long kib = -1;
     if (child && std::fscanf(child, "%ld", &kib) != 1)
@@ -194,7 +197,8 @@ int main(int argc, char** argv) {
         run_sync = std::min(run_sync, seconds_since(start));
         tagged = r.tagged;
     }
-    std::printf("log: %.0f MiB, %llu contacts tagged\n", mb, static_cast<unsigned long long>(tagged));
+    std::printf("log: %.0f MiB, %llu contacts tagged\n", mb,
+                static_cast<unsigned long long>(tagged));
     std::printf("copy %.0f MiB/s, engine %.0f MiB/s: %.0f%% of the copy (page cache, no sync)\n",
                 mb / copy, mb / engine, 100.0 * copy / engine);
     std::printf("copy %.0f MiB/s, whole run %.0f MiB/s: %.0f%% of the copy (with sync to disk)\n",

@@ -68,7 +68,8 @@ TEST_F(Cli, failedLog_isReportedAndNextLogStillTagged) {
     auto o = run(table_arg() + "'" + dir.file("missing.adi") + "' '" + dir.file("good.adi") + "'");
     EXPECT_EQ(o.status, 3);
     EXPECT_NE(o.out.find("cannot open " + dir.file("missing.adi")), std::string::npos) << o.out;
-    EXPECT_EQ(read_file(dir.file("good_RDA.adi")), "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>\r\n");
+    EXPECT_EQ(read_file(dir.file("good_RDA.adi")),
+              "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>\r\n");
 }
 
 TEST_F(Cli, unwritableOutput_exitsFour) {

@@ -23,7 +23,7 @@ template <std::size_t N>
 std::string run_engine(const std::string& input_path, const processing::hashmapper& table) {
     string_writer out;
     processing::processor<N, processing::hashmapper, string_writer> engine(input_path, &table,
-                                                                            &out);
+                                                                           &out);
     engine.process();
     return out.bytes;
 }

@@ -149,8 +149,8 @@ TEST(Hashmapper, oddShapes_storedAsTheyStand) {
     hashmapper table = load(dir, "\xEF\xBB\xBFUA1AAA=QX-01\r\n=\r\nUA2AAA=QX-02");
     EXPECT_EQ(lookup(table, "UA1AAA"), std::nullopt); // the byte-order mark is part of the key
     EXPECT_EQ(lookup(table, "\xEF\xBB\xBFUA1AAA"), "QX-01");
-    EXPECT_EQ(lookup(table, ""), "");                // a lone equals sign
-    EXPECT_EQ(lookup(table, "UA2AAA"), "QX-02");      // last line without LF
+    EXPECT_EQ(lookup(table, ""), "");            // a lone equals sign
+    EXPECT_EQ(lookup(table, "UA2AAA"), "QX-02"); // last line without LF
 }
 
 TEST(Hashmapper, largeFile_loadsEveryEntry) {

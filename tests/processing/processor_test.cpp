@@ -18,7 +18,8 @@ namespace {
 
 const std::string table_text = "UA9XYZ=XY-12\r\nR0AAA=QW-07\r\nUA1ONE=Q\r\nUA2SIX=AB-123\r\n";
 // What follows a record in the examples: more than 63 bytes of log.
-const std::string tail = " <MODE:2>CW <RST_SENT:3>599 <RST_RCVD:3>599 <COMMENT:20>nothing to see here <EOR>\r\n";
+const std::string tail =
+    " <MODE:2>CW <RST_SENT:3>599 <RST_RCVD:3>599 <COMMENT:20>nothing to see here <EOR>\r\n";
 
 struct Case {
     const char* name;
@@ -108,8 +109,12 @@ protected:
 class Tagging : public Engine, public ::testing::WithParamInterface<Case> {};
 class Untouched : public Engine, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(Tagging, output_isExpected) { EXPECT_EQ(run(GetParam().input), GetParam().expected); }
-TEST_P(Untouched, output_equalsInput) { EXPECT_EQ(run(GetParam().input), GetParam().input); }
+TEST_P(Tagging, output_isExpected) {
+    EXPECT_EQ(run(GetParam().input), GetParam().expected);
+}
+TEST_P(Untouched, output_equalsInput) {
+    EXPECT_EQ(run(GetParam().input), GetParam().input);
+}
 
 auto case_name = [](const auto& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(Examples, Tagging, ::testing::ValuesIn(cases), case_name);
@@ -120,7 +125,7 @@ TEST_F(Engine, counts_examinedAndTagged) {
                "<CALL:6>UA9XYZ <EOR> <CALL:6>DL1ABC <EOR> <call:5>R0AAA <EOR>\r\n");
     string_writer out;
     processing::processor<65536, hashmapper, string_writer> engine(dir.file("in.adi"), &table,
-                                                                    &out);
+                                                                   &out);
     engine.process();
     EXPECT_TRUE(engine.opened());
     EXPECT_FALSE(engine.read_failed());
@@ -137,8 +142,8 @@ TEST_F(Engine, progress_reportsLengthAndEveryRead) {
     processing::progress hooks;
     hooks.begin = [&](std::int64_t n) { length = n; };
     hooks.advance = [&](std::int64_t total) { totals.push_back(total); };
-    processing::processor<4096, hashmapper, string_writer> engine(dir.file("in.adi"), &table,
-                                                                   &out, hooks);
+    processing::processor<4096, hashmapper, string_writer> engine(dir.file("in.adi"), &table, &out,
+                                                                  hooks);
     engine.process();
     EXPECT_EQ(length, 10000);
     EXPECT_EQ(totals, (std::vector<std::int64_t>{4096, 8192, 10000}));
@@ -151,8 +156,8 @@ TEST_F(Engine, stopPoint_endsRunAfterThatRead) {
     processing::progress hooks;
     int asked = 0;
     hooks.stop = [&] { return ++asked == 2; };
-    processing::processor<4096, hashmapper, string_writer> engine(dir.file("in.adi"), &table,
-                                                                   &out, hooks);
+    processing::processor<4096, hashmapper, string_writer> engine(dir.file("in.adi"), &table, &out,
+                                                                  hooks);
     engine.process();
     EXPECT_TRUE(engine.stopped());
     EXPECT_EQ(out.bytes.size(), 8192u);
@@ -164,7 +169,7 @@ TEST_F(Engine, missingInput_isReportedAndWritesNothing) {
     processing::progress hooks;
     hooks.begin = [&](std::int64_t n) { length = n; };
     processing::processor<65536, hashmapper, string_writer> engine(dir.file("absent.adi"), &table,
-                                                                    &out, hooks);
+                                                                   &out, hooks);
     engine.process();
     EXPECT_FALSE(engine.opened());
     EXPECT_EQ(length, -1);
@@ -174,7 +179,7 @@ TEST_F(Engine, missingInput_isReportedAndWritesNothing) {
 TEST_F(Engine, folderAsInput_isReadFailure) {
     string_writer out;
     processing::processor<65536, hashmapper, string_writer> engine(dir.path().string(), &table,
-                                                                    &out);
+                                                                   &out);
     engine.process();
     EXPECT_TRUE(engine.opened());
     EXPECT_TRUE(engine.read_failed());
