@@ -1,0 +1,120 @@
+// Helpers of the window tests: the application object, driving real modal
+// boxes from a timer, and a window in a temporary program folder. Qt Widgets
+// and GoogleTest; knows the window only through its public members.
+#pragma once
+
+#include "dialogs.h"
+#include "languages.h"
+#include "mainform.h"
+
+#include "support/tempdir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace guitest {
+
+// The one QApplication of a test binary. Day numbers are counted in UTC, so
+// that a date's day does not depend on the machine's zone.
+class QtEnvironment : public testing::Environment {
+public:
+    explicit QtEnvironment(const char* program) { std::snprintf(name, sizeof name, "%s", program); }
+    void SetUp() override {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        application = std::make_unique<QApplication>(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override { application.reset(); }
+
+private:
+    int argc = 1;
+    char name[32] = {};
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> application;
+};
+
+// Acts on the next modal widget of type W, from a timer polling
+// QApplication::activeModalWidget() while the dialog's own loop runs.
+class ModalDriver {
+public:
+    template <class W> void onNext(std::function<void(W*)> act) {
+        timer.disconnect();
+        QObject::connect(&timer, &QTimer::timeout, [this, act] {
+            if (auto* widget = qobject_cast<W*>(QApplication::activeModalWidget())) {
+                timer.stop();
+                act(widget);
+            }
+        });
+        timer.start(10);
+    }
+    bool done() const { return !timer.isActive(); }
+
+private:
+    QTimer timer;
+};
+
+// Processes events until `ready` holds; false after five seconds.
+inline bool waitFor(const std::function<bool()>& ready) {
+    for (int i = 0; i < 500 && !ready(); ++i)
+        QTest::qWait(10);
+    return ready();
+}
+
+// A window over a temporary program folder. Boxes are answered by queued
+// test answers; a real box that none answers is a failure and is closed, so
+// that a wrong turn cannot hang the test.
+class WindowTest : public testing::Test {
+protected:
+    testsupport::tempdir temp;
+    std::unique_ptr<TMainForm> form;
+    // Set by tests that drive real boxes themselves.
+    bool realBoxes = false;
+
+    std::string file(const std::string& name) const { return temp.file(name); }
+
+    void SetUp() override {
+        SetProgramFolder(temp.folder());
+        Dialogs::reset();
+        QObject::connect(&watchdog, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (realBoxes || !box || box->buttons().isEmpty())
+                return;
+            ADD_FAILURE() << "unanswered box: " << box->text().toStdString();
+            box->buttons().constFirst()->click();
+        });
+        watchdog.start(500);
+    }
+
+    void TearDown() override {
+        watchdog.stop();
+        if (form)
+            form->close();
+        form.reset();
+        Dialogs::reset();
+        SetProgramFolder("");
+        LangIndex = 0;
+    }
+
+    void start() {
+        form = std::make_unique<TMainForm>();
+        MainForm = form.get();
+        form->show();
+        QApplication::processEvents();
+    }
+
+private:
+    QTimer watchdog;
+};
+
+} // namespace guitest

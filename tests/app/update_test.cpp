@@ -1,0 +1,628 @@
+// The update command through the window, against a scripted loopback server:
+// every outcome of a click, the size-and-day rule, the saved file and the
+// reloaded table, the progress bar, a refused save and a click during a run.
+#include "gui_support.h"
+
+#include "processing/hashmapper.h"
+#include "settings/config.h"
+
+#include "http/test_server.h"
+
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using http_test::connection_script;
+using testsupport::read_file;
+using testsupport::write_file;
+
+namespace {
+
+[[maybe_unused]] testing::Environment* const qt =
+    testing::AddGlobalTestEnvironment(new guitest::QtEnvironment("update_test"));
+
+const fs::path data = fs::path(ZELMORA_TEST_DATA) / "app" / "update";
+
+std::string fixture(const char* name) {
+    return read_file((data / name).string());
+}
+
+// The copy on the server: LF lines, the last without a line end, then a zero
+// byte and bytes that must not be saved. The saved form is saved.txt.
+std::string servedBody() {
+    return fixture("served.txt") + std::string(1, '\0') + "R9JUNK=ZZ-99\n";
+}
+
+std::int32_t dayOf(int year, int month, int day) {
+    return settings::day_number(settings::ole_datetime(year, month, day, 12, 0, 0));
+}
+
+// The copy last downloaded, as Config.ini remembers it, and the server's new one.
+constexpr std::int32_t oldSize = 77;
+const char* const oldModified = "Wed, 01 May 2024 12:00:00 GMT";
+const char* const newModified = "Fri, 10 May 2024 12:00:00 GMT";
+const std::int32_t oldDay = dayOf(2024, 5, 1);
+const std::int32_t newDay = dayOf(2024, 5, 10);
+
+std::string okReply(const std::string& headers, const std::string& body = {}) {
+    return "HTTP/1.1 200 OK\r\n" + headers + "\r\n" + body;
+}
+
+std::string lengthAndDate(std::size_t length, const char* modified) {
+    return "Content-Length: " + std::to_string(length) + "\r\nLast-Modified: " + modified + "\r\n";
+}
+
+// Each reply on a connection of its own.
+connection_script once(std::string bytes) {
+    return {http_test::reply_and_close(std::move(bytes))};
+}
+
+struct Box {
+    const char* text;
+    const char* caption;
+    int flags;
+};
+
+const Box cantConnect = {"Can't connect to server or file does't exists!", "Error!", MB_OK};
+const Box notRequired = {"Update is not required!", "Warning!", MB_OK};
+const Box newDatabase = {"A new database is available! Download the update?", "Warning!", MB_YESNO};
+const Box cantDownload = {"Can't download a file!", "Error!", MB_OK};
+const Box downloaded = {"File has been downloaded!", "Warning!", MB_OK};
+const Box cantConnectRu = {"Ошибка подключения к серверу или файл отсутствует!", "Ошибка!", MB_OK};
+const Box notRequiredRu = {"Обновление не требуется!", "Внимание!", MB_OK};
+const Box newDatabaseRu = {"Обнаружена обновленная база данных! Скачать обновление?", "Внимание!",
+                           MB_YESNO};
+const Box cantDownloadRu = {"Ошибка при загрузке файла!", "Ошибка!", MB_OK};
+const Box downloadedRu = {"Файл успешно закачан!", "Внимание!", MB_OK};
+
+class Update : public guitest::WindowTest {
+protected:
+    std::unique_ptr<http_test::test_server> server;
+    std::string savedUrl;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        savedUrl = DatabaseUrl;
+        fs::copy_file(data / "rda.txt", file("rda.txt"));
+    }
+
+    void TearDown() override {
+        WindowTest::TearDown();
+        server.reset();
+        DatabaseUrl = savedUrl;
+    }
+
+    // Config.ini with a language and the copy last downloaded; no [Version]
+    // section when both are 0, as before the first download.
+    void config(std::int32_t language, std::int32_t size = oldSize, std::int32_t date = oldDay) {
+        std::string text = "[General]\r\nLanguage=" + std::to_string(language) + "\r\n";
+        if (size != 0 || date != 0)
+            text += "[Version]\r\nSize=" + std::to_string(size) +
+                    "\r\nDate=" + std::to_string(date) + "\r\n";
+        write_file(file("Config.ini"), text);
+    }
+
+    void serve(std::vector<connection_script> connections) {
+        server = std::make_unique<http_test::test_server>(std::move(connections));
+        DatabaseUrl = server->url();
+    }
+
+    // The methods of every request the server got, in order.
+    std::vector<std::string> methods() const {
+        std::vector<std::string> seen;
+        if (server)
+            for (const auto& connection : server->requests())
+                for (const std::string& request : connection)
+                    seen.push_back(request.substr(0, request.find(' ')));
+        return seen;
+    }
+
+    void click(std::initializer_list<int> answers) {
+        for (int answer : answers)
+            Dialogs::setNextAnswer(answer);
+        form->UpdateBtn->click();
+    }
+
+    static void expectBox(std::size_t index, const Box& expected) {
+        ASSERT_LT(index, Dialogs::shown().size());
+        const ShownBox& shown = Dialogs::shown()[index];
+        EXPECT_EQ(shown.text, QString::fromUtf8(expected.text)) << "box " << index;
+        EXPECT_EQ(shown.caption, QString::fromUtf8(expected.caption)) << "box " << index;
+        EXPECT_EQ(shown.flags, expected.flags) << "box " << index;
+    }
+
+    static void expectBoxes(const std::vector<Box>& expected) {
+        ASSERT_EQ(Dialogs::shown().size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expectBox(i, expected[i]);
+    }
+
+    // What a click may change.
+    struct State {
+        std::string table;
+        std::string settings;
+        const processing::hashmapper* mapper;
+        std::int32_t size;
+        std::int32_t date;
+    };
+
+    State state(const std::string& folder) const {
+        return {read_file(folder + "rda.txt"), read_file(folder + "Config.ini"), Mapper, StoredSize,
+                StoredDate};
+    }
+    State state() const { return state(temp.folder()); }
+
+    void expectUnchanged(const State& before, const std::string& folder) const {
+        const State after = state(folder);
+        EXPECT_EQ(after.table, before.table);
+        EXPECT_EQ(after.settings, before.settings);
+        EXPECT_EQ(after.mapper, before.mapper);
+        EXPECT_EQ(after.size, before.size);
+        EXPECT_EQ(after.date, before.date);
+        ASSERT_NE(Mapper, nullptr);
+        ASSERT_NE(Mapper->find("RA3OLD"), nullptr);
+        EXPECT_EQ(*Mapper->find("RA3OLD"), "MA-01");
+        EXPECT_EQ(Mapper->find("RK3NEW"), nullptr);
+    }
+    void expectUnchanged(const State& before) const { expectUnchanged(before, temp.folder()); }
+
+    // The served copy is in use and remembered with `size` and `day`.
+    void expectInstalled(std::int32_t size, std::int32_t day) const {
+        EXPECT_EQ(read_file(file("rda.txt")), fixture("saved.txt"));
+        ASSERT_NE(Mapper, nullptr);
+        ASSERT_NE(Mapper->find("RK3NEW"), nullptr);
+        EXPECT_EQ(*Mapper->find("RK3NEW"), "NE-05");
+        EXPECT_EQ(*Mapper->find("UA9XYZ"), "XY-13");
+        EXPECT_EQ(Mapper->find("RA3OLD"), nullptr);
+        EXPECT_EQ(Mapper->find("R9JUNK"), nullptr);
+        EXPECT_EQ(StoredSize, size);
+        EXPECT_EQ(StoredDate, day);
+        const settings::stored_values stored = settings::read_config(file("Config.ini"));
+        EXPECT_EQ(stored.size, size);
+        EXPECT_EQ(stored.date, day);
+        EXPECT_EQ(stored.language, LangIndex);
+        const std::string text = read_file(file("Config.ini"));
+        const std::size_t section = text.find("[Version]");
+        const std::size_t sizeKey = text.find("Size=" + std::to_string(size), section);
+        const std::size_t dateKey = text.find("Date=" + std::to_string(day), section);
+        ASSERT_NE(section, std::string::npos) << text;
+        ASSERT_NE(sizeKey, std::string::npos) << text;
+        ASSERT_NE(dateKey, std::string::npos) << text;
+        EXPECT_LT(sizeKey, dateKey) << text;
+    }
+};
+
+// --- every outcome of one click ---
+
+enum class Head { nothingListening, notFound, redirect, sameCopy, newCopy };
+enum class Get { none, ok, serverError, cutOff };
+
+struct OutcomeCase {
+    const char* name;
+    std::int32_t language;
+    Head head;
+    Get get;
+    int answer; // to the question, if it is asked
+    std::vector<Box> boxes;
+    std::vector<std::string> methods;
+    bool installed;
+};
+void PrintTo(const OutcomeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const OutcomeCase outcomeCases[] = {
+    {"checkFailed_nothingListening",
+     1,
+     Head::nothingListening,
+     Get::none,
+     IDYES,
+     {cantConnect},
+     {},
+     false},
+    {"checkFailed_notFound", 1, Head::notFound, Get::ok, IDYES, {cantConnect}, {"HEAD"}, false},
+    {"checkFailed_redirect", 1, Head::redirect, Get::ok, IDYES, {cantConnect}, {"HEAD"}, false},
+    {"checkFailed_russian", 0, Head::notFound, Get::ok, IDYES, {cantConnectRu}, {"HEAD"}, false},
+    {"upToDate", 1, Head::sameCopy, Get::ok, IDYES, {notRequired}, {"HEAD"}, false},
+    {"upToDate_russian", 0, Head::sameCopy, Get::ok, IDYES, {notRequiredRu}, {"HEAD"}, false},
+    {"declined_answerNo", 1, Head::newCopy, Get::ok, IDNO, {newDatabase}, {"HEAD"}, false},
+    {"declined_otherLanguage_noBoxNoDownload",
+     2,
+     Head::newCopy,
+     Get::ok,
+     IDYES,
+     {},
+     {"HEAD"},
+     false},
+    {"downloadFailed_serverError",
+     1,
+     Head::newCopy,
+     Get::serverError,
+     IDYES,
+     {newDatabase, cantDownload},
+     {"HEAD", "GET"},
+     false},
+    {"downloadFailed_cutOffBody",
+     1,
+     Head::newCopy,
+     Get::cutOff,
+     IDYES,
+     {newDatabase, cantDownload},
+     {"HEAD", "GET"},
+     false},
+    {"downloadFailed_russian",
+     0,
+     Head::newCopy,
+     Get::serverError,
+     IDYES,
+     {newDatabaseRu, cantDownloadRu},
+     {"HEAD", "GET"},
+     false},
+    {"installed",
+     1,
+     Head::newCopy,
+     Get::ok,
+     IDYES,
+     {newDatabase, downloaded},
+     {"HEAD", "GET"},
+     true},
+    {"installed_russian",
+     0,
+     Head::newCopy,
+     Get::ok,
+     IDYES,
+     {newDatabaseRu, downloadedRu},
+     {"HEAD", "GET"},
+     true},
+};
+
+class Outcome : public Update, public testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(Outcome, click_serverReply_messagesAndStoredState) {
+    const OutcomeCase& c = GetParam();
+    const std::string body = servedBody();
+    std::vector<connection_script> connections;
+    switch (c.head) {
+    case Head::nothingListening:
+        break;
+    case Head::notFound:
+        connections.push_back(once("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
+        break;
+    case Head::redirect:
+        connections.push_back(once("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1/rda2.txt\r\n"
+                                   "Content-Length: 0\r\n\r\n"));
+        break;
+    case Head::sameCopy:
+        connections.push_back(once(okReply(lengthAndDate(oldSize, oldModified))));
+        break;
+    case Head::newCopy:
+        connections.push_back(once(okReply(lengthAndDate(body.size(), newModified))));
+        break;
+    }
+    switch (c.get) {
+    case Get::none:
+        break;
+    case Get::ok:
+        connections.push_back(once(okReply(lengthAndDate(body.size(), newModified), body)));
+        break;
+    case Get::serverError:
+        connections.push_back(
+            once("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n"));
+        break;
+    case Get::cutOff:
+        connections.push_back(once(
+            okReply(lengthAndDate(body.size(), newModified), body.substr(0, body.size() / 2))));
+        break;
+    }
+    serve(std::move(connections));
+    if (c.head == Head::nothingListening)
+        DatabaseUrl = "http://127.0.0.1:" + std::to_string(http_test::dead_port()) + "/rda.txt";
+
+    config(c.language);
+    start();
+    ASSERT_EQ(LangIndex, c.language);
+    ASSERT_EQ(StoredSize, oldSize);
+    ASSERT_EQ(StoredDate, oldDay);
+    const State before = state();
+
+    std::vector<int> answers;
+    for (const Box& box : c.boxes)
+        answers.push_back(box.flags == MB_YESNO ? c.answer : IDOK);
+    if (c.boxes.empty())
+        answers.push_back(c.answer);
+    for (int answer : answers)
+        Dialogs::setNextAnswer(answer);
+    form->UpdateBtn->click();
+
+    expectBoxes(c.boxes);
+    EXPECT_EQ(methods(), c.methods);
+    EXPECT_EQ(form->ProgressBar->value(), 0);
+    if (c.installed) {
+        EXPECT_NE(Mapper, before.mapper);
+        expectInstalled(static_cast<std::int32_t>(body.size()), newDay);
+    } else {
+        expectUnchanged(before);
+    }
+}
+
+const auto caseName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Update, Outcome, testing::ValuesIn(outcomeCases), caseName);
+
+// --- when the server's copy counts as new ---
+
+struct CompareCase {
+    const char* name;
+    std::int32_t storedSize;
+    std::int32_t storedDate;
+    const char* headers; // of the HEAD reply
+    bool offered;
+};
+void PrintTo(const CompareCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The server announces 100 bytes of 10 May 2024 unless a row says otherwise.
+const CompareCase compareCases[] = {
+    {"sameSize_laterDay_offered", 100, newDay - 1,
+     "Content-Length: 100\r\nLast-Modified: Fri, 10 May 2024 12:00:00 GMT\r\n", true},
+    {"sameSize_sameDay_notRequired", 100, newDay,
+     "Content-Length: 100\r\nLast-Modified: Fri, 10 May 2024 23:59:59 GMT\r\n", false},
+    {"sameSize_earlierDay_notRequired", 100, newDay + 1,
+     "Content-Length: 100\r\nLast-Modified: Fri, 10 May 2024 12:00:00 GMT\r\n", false},
+    {"otherSize_earlierDay_offered", 101, newDay + 1,
+     "Content-Length: 100\r\nLast-Modified: Fri, 10 May 2024 12:00:00 GMT\r\n", true},
+    {"otherSize_sameDay_offered", 99, newDay,
+     "Content-Length: 100\r\nLast-Modified: Fri, 10 May 2024 12:00:00 GMT\r\n", true},
+    {"firstCheck_noVersionSection_offered", 0, 0,
+     "Content-Length: 100\r\nLast-Modified: Fri, 10 May 2024 12:00:00 GMT\r\n", true},
+    {"noContentLength_offered", 100, newDay, "Last-Modified: Fri, 10 May 2024 12:00:00 GMT\r\n",
+     true},
+    {"noContentLength_storedMinusOne_notRequired", -1, newDay,
+     "Last-Modified: Fri, 10 May 2024 12:00:00 GMT\r\n", false},
+    {"noLastModified_storedDayZero_notRequired", 100, 0, "Content-Length: 100\r\n", false},
+    {"noLastModified_storedDayLater_notRequired", 100, newDay, "Content-Length: 100\r\n", false},
+    {"noLastModified_storedDayNegative_offered", 100, -1, "Content-Length: 100\r\n", true},
+    {"noLastModified_otherSize_offered", 50, 0, "Content-Length: 100\r\n", true},
+};
+
+class Compare : public Update, public testing::WithParamInterface<CompareCase> {};
+
+TEST_P(Compare, check_announcedSizeAndDay_offeredOrNotRequired) {
+    const CompareCase& c = GetParam();
+    serve({once(okReply(c.headers))});
+    config(1, c.storedSize, c.storedDate);
+    start();
+    ASSERT_EQ(StoredSize, c.storedSize);
+    ASSERT_EQ(StoredDate, c.storedDate);
+    const State before = state();
+
+    click({c.offered ? IDNO : IDOK});
+    expectBoxes({c.offered ? newDatabase : notRequired});
+    EXPECT_EQ(methods(), std::vector<std::string>{"HEAD"});
+    expectUnchanged(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, Compare, testing::ValuesIn(compareCases), caseName);
+
+// --- after an installation ---
+
+struct InstallCase {
+    const char* name;
+    bool announced; // the HEAD reply carries Content-Length and Last-Modified
+};
+void PrintTo(const InstallCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const InstallCase installCases[] = {
+    {"lengthAndDate_rememberedAsAnnounced", true},
+    {"noLengthNoDate_minusOneAndDayZero", false},
+};
+
+class SecondClick : public Update, public testing::WithParamInterface<InstallCase> {};
+
+TEST_P(SecondClick, secondClick_afterInstallation_notRequiredWithHeadOnly) {
+    const InstallCase& c = GetParam();
+    const std::string body = servedBody();
+    const std::int32_t size = c.announced ? static_cast<std::int32_t>(body.size()) : -1;
+    const std::int32_t day = c.announced ? newDay : 0;
+    const std::string head = okReply(c.announced ? lengthAndDate(body.size(), newModified) : "");
+    serve({once(head), once(okReply(lengthAndDate(body.size(), newModified), body)), once(head)});
+    config(1, 0, 0);
+    start();
+
+    click({IDYES, IDOK});
+    expectBoxes({newDatabase, downloaded});
+    expectInstalled(size, day);
+
+    Dialogs::reset();
+    click({IDOK});
+    expectBoxes({notRequired});
+    EXPECT_EQ(methods(), (std::vector<std::string>{"HEAD", "GET", "HEAD"}));
+    expectInstalled(size, day);
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, SecondClick, testing::ValuesIn(installCases), caseName);
+
+// --- the real box, the refused save ---
+
+TEST_F(Update, downloadedBox_open_oldFileStillInPlaceUntilOk) {
+    const std::string body = servedBody();
+    serve({once(okReply(lengthAndDate(body.size(), newModified))),
+           once(okReply(lengthAndDate(body.size(), newModified), body))});
+    config(1);
+    start();
+    const std::string old = read_file(file("rda.txt"));
+    const processing::hashmapper* oldTable = Mapper;
+
+    realBoxes = true;
+    guitest::ModalDriver driver;
+    std::string whileOpen;
+    const processing::hashmapper* tableWhileOpen = nullptr;
+    driver.onNext<QMessageBox>([&](QMessageBox* box) {
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Warning!"));
+        EXPECT_EQ(box->text(), QStringLiteral("File has been downloaded!"));
+        whileOpen = read_file(file("rda.txt"));
+        tableWhileOpen = Mapper;
+        ASSERT_EQ(box->buttons().size(), 1);
+        box->buttons().constFirst()->click();
+    });
+    click({IDYES}); // the question; the next box is the real one
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(whileOpen, old);
+    EXPECT_EQ(tableWhileOpen, oldTable);
+    expectInstalled(static_cast<std::int32_t>(body.size()), newDay);
+}
+
+TEST_F(Update, save_folderGone_exceptionBoxAndOldStateKept) {
+    // The program folder is replaced by a file once the window is up, so that
+    // rda.txt cannot be created there.
+    const std::string program = file("program");
+    fs::create_directory(program);
+    fs::copy_file(data / "rda.txt", program + "/rda.txt");
+    SetProgramFolder(program);
+    const std::string body = servedBody();
+    serve({once(okReply(lengthAndDate(body.size(), newModified))),
+           once(okReply(lengthAndDate(body.size(), newModified), body))});
+    write_file(program + "/Config.ini", "[General]\r\nLanguage=1\r\n");
+    start();
+    const State before = state(program + "/");
+    fs::rename(program, file("moved"));
+    write_file(program, "a file, not a folder");
+
+    click({IDYES, IDOK, IDOK});
+    ASSERT_EQ(Dialogs::shown().size(), 3u);
+    expectBox(0, newDatabase);
+    expectBox(1, downloaded);
+    const ShownBox& error = Dialogs::shown()[2];
+    EXPECT_EQ(error.caption, QStringLiteral("update_test"));
+    EXPECT_EQ(error.flags, MB_OK | MB_ICONERROR);
+    EXPECT_FALSE(error.text.isEmpty());
+    EXPECT_TRUE(error.text.endsWith(QLatin1Char('.'))) << error.text.toStdString();
+
+    expectUnchanged(before, file("moved") + "/");
+    EXPECT_EQ(read_file(program), "a file, not a folder");
+    EXPECT_TRUE(form->isVisible());
+}
+
+// --- the progress bar ---
+
+TEST_F(Update, progress_duringGet_maximumIsLengthPositionFollowsBytesThenZero) {
+    std::string body;
+    while (body.size() < 3000)
+        body += "R0AAA=QW-07\n";
+    const std::string head = okReply(lengthAndDate(body.size(), newModified));
+    using std::chrono::milliseconds;
+    http_test::exchange get{{{head + body.substr(0, 1000)},
+                             {body.substr(1000, 1000), milliseconds(20)},
+                             {body.substr(2000), milliseconds(20)}},
+                            true};
+    serve({once(head), {get}});
+    config(1);
+    start();
+    form->ProgressBar->setRange(0, 100);
+    form->ProgressBar->setValue(0);
+    std::vector<int> maxima;
+    std::vector<int> values;
+    QObject::connect(form->ProgressBar, &QProgressBar::valueChanged, [&](int value) {
+        maxima.push_back(form->ProgressBar->maximum());
+        values.push_back(value);
+    });
+
+    click({IDYES, IDOK});
+    expectBoxes({newDatabase, downloaded});
+    EXPECT_EQ(maxima, std::vector<int>(values.size(), 3000));
+    EXPECT_EQ(form->ProgressBar->maximum(), 3000);
+    EXPECT_EQ(form->ProgressBar->minimum(), 0);
+    ASSERT_GE(values.size(), 4u);
+    EXPECT_EQ(values.back(), 0);
+    EXPECT_EQ(values[values.size() - 2], 3000);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end() - 1));
+    EXPECT_NE(std::find(values.begin(), values.end(), 1000), values.end());
+    EXPECT_NE(std::find(values.begin(), values.end(), 2000), values.end());
+}
+
+TEST_F(Update, progress_headOnly_barLeftAlone) {
+    const std::string body = servedBody();
+    serve({once(okReply(lengthAndDate(oldSize, oldModified))),
+           once(okReply(lengthAndDate(body.size(), newModified)))});
+    config(1);
+    start();
+    form->ProgressBar->setRange(0, 50);
+    form->ProgressBar->setValue(7);
+    int changes = 0;
+    QObject::connect(form->ProgressBar, &QProgressBar::valueChanged, [&] { ++changes; });
+
+    click({IDOK});
+    click({IDNO});
+    expectBoxes({notRequired, newDatabase});
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(form->ProgressBar->maximum(), 50);
+    EXPECT_EQ(form->ProgressBar->value(), 7);
+}
+
+TEST_F(Update, progress_sendingEvents_changeNothing) {
+    start();
+    form->ProgressBar->setRange(0, 50);
+    form->ProgressBar->setValue(7);
+    form->IdHTTPWorkBegin(form.get(), wmWrite, 1000);
+    form->IdHTTPWork(form.get(), wmWrite, 500);
+    form->IdHTTPWorkEnd(form.get(), wmWrite);
+    EXPECT_EQ(form->ProgressBar->maximum(), 50);
+    EXPECT_EQ(form->ProgressBar->value(), 7);
+}
+
+// --- during a tagging run ---
+
+std::string bigLog(int records, bool tagged) {
+    std::string log = "generated\r\n<EOH>\r\n";
+    for (int i = 0; i < records; ++i)
+        log += tagged ? "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M <EOR>\r\n"
+                      : "<CALL:6>UA9XYZ <BAND:3>20M <EOR>\r\n";
+    return log;
+}
+
+TEST_F(Update, duringRun_click_refusedWithoutRequestAndTableKept) {
+    constexpr int records = 100000; // about 3.5 MB, some fifty reads
+    const std::string body = servedBody();
+    const std::string head = okReply(lengthAndDate(body.size(), newModified));
+    serve({once(head), once(okReply(lengthAndDate(body.size(), newModified), body)), once(head)});
+    config(1);
+    write_file(file("big.adi"), bigLog(records, false));
+    start();
+    const State before = state();
+    Dialogs::setNextFileName(QString::fromStdString(file("big.adi")));
+    form->Open1Btn->click();
+
+    bool ran = false;
+    std::vector<std::string> seenDuringRun{"?"};
+    QTimer::singleShot(0, form.get(), [&] {
+        ran = form->running();
+        form->UpdateBtn->click();
+        seenDuringRun = methods();
+    });
+    Dialogs::setNextAnswer(IDOK);
+    form->StartBtn->click();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(seenDuringRun, std::vector<std::string>{});
+    EXPECT_EQ(read_file(file("big_RDA.adi")), bigLog(records, true));
+    ASSERT_EQ(Dialogs::shown().size(), 1u);
+    EXPECT_TRUE(Dialogs::shown()[0].text.startsWith(QStringLiteral("Operation completed!")));
+    expectUnchanged(before);
+
+    // Once the run is over the same click reaches the server.
+    Dialogs::reset();
+    click({IDNO});
+    expectBoxes({newDatabase});
+    EXPECT_EQ(methods(), std::vector<std::string>{"HEAD"});
+}
+
+} // namespace
