@@ -1,6 +1,7 @@
 // The main window driven headless: start-up, languages, message boxes, the
 // open dialog and the Start command, re-entrant events during a run included.
 #include "dialogs.h"
+#include "gui_support.h"
 #include "languages.h"
 #include "mainform.h"
 #include "startup.h"
@@ -38,23 +39,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        application = std::make_unique<QApplication>(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
-    void TearDown() override { application.reset(); }
-
-private:
-    int argc = 1;
-    char name[9] = "app_test";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> application;
-};
+using guitest::ModalDriver;
+using guitest::waitFor;
 
 [[maybe_unused]] testing::Environment* const qt =
-    testing::AddGlobalTestEnvironment(new QtEnvironment);
+    testing::AddGlobalTestEnvironment(new guitest::QtEnvironment("app_test"));
 
 const fs::path data = fs::path(ZELMORA_TEST_DATA) / "app";
 
@@ -98,33 +87,6 @@ struct Captions {
 };
 constexpr Captions russian = {"ADIF-файл:", "Выбрать...", "Проверить обновление", "Старт..."};
 constexpr Captions english = {"ADIF-file:", "Open...", "Check for updates", "Start..."};
-
-// Acts on the next modal widget of type W, from a timer polling
-// QApplication::activeModalWidget() while the dialog's own loop runs.
-class ModalDriver {
-public:
-    template <class W> void onNext(std::function<void(W*)> act) {
-        timer.disconnect();
-        QObject::connect(&timer, &QTimer::timeout, [this, act] {
-            if (auto* widget = qobject_cast<W*>(QApplication::activeModalWidget())) {
-                timer.stop();
-                act(widget);
-            }
-        });
-        timer.start(10);
-    }
-    bool done() const { return !timer.isActive(); }
-
-private:
-    QTimer timer;
-};
-
-// Processes events until `ready` holds; false after five seconds.
-bool waitFor(const std::function<bool()>& ready) {
-    for (int i = 0; i < 500 && !ready(); ++i)
-        QTest::qWait(10);
-    return ready();
-}
 
 class Window : public testing::Test {
 protected:
