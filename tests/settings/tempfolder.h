@@ -1,49 +1,29 @@
-// A fresh folder under the system's temporary folder, removed with its contents
-// at the end of a test, plus small whole-file helpers. Test code only.
+// The settings tests' names for the shared temporary folder and whole-file
+// helpers. Test code only.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
+#include "support/tempdir.h"
+
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace settings_test {
 
-class temp_folder {
+class temp_folder : public testsupport::tempdir {
 public:
-    temp_folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zelmora-settings-XXXXXX");
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (!::mkdtemp(name.data()))
-            throw std::runtime_error("mkdtemp failed");
-        folder = name.data();
-    }
-    ~temp_folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    temp_folder(const temp_folder&) = delete;
-    temp_folder& operator=(const temp_folder&) = delete;
-
-    std::string path(const std::string& name) const { return (folder / name).string(); }
-    const std::filesystem::path& root() const { return folder; }
-
-private:
-    std::filesystem::path folder;
+    std::string path(const std::string& name) const { return file(name); }
+    const std::filesystem::path& root() const { return tempdir::path(); }
 };
 
+// The file's bytes; empty when it cannot be read.
 inline std::string read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    testsupport::write_file(path, bytes);
 }
 
 } // namespace settings_test
