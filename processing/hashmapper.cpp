@@ -1,9 +1,13 @@
 // Loader of the district file, byte by byte as the file format prescribes.
 #include "hashmapper.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -59,6 +63,33 @@ hashmapper::hashmapper(const std::string& path) {
     if (length > 0)
         take_piece(piece, length);
     ::close(fd);
+}
+
+hashmapper::arena::~arena() {
+    for (auto& [block, size] : blocks)
+        ::munmap(block, size);
+}
+
+void* hashmapper::arena::allocate(std::size_t bytes, std::size_t align) {
+    std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next) % align) % align;
+    if (bytes + pad > left) {
+        // Blocks double from 64 KiB to 4 MiB: a small table stays small.
+        const std::size_t block_bytes = std::size_t(64) << std::min<std::size_t>(blocks.size(), 6);
+        std::size_t size = std::max(block_bytes << 10, bytes + align);
+        void* block =
+            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(block, size, MADV_HUGEPAGE);
+        blocks.emplace_back(block, size);
+        next = static_cast<char*>(block);
+        left = size;
+        pad = 0;
+    }
+    void* at = next + pad;
+    next += pad + bytes;
+    left -= pad + bytes;
+    return at;
 }
 
 void hashmapper::take_piece(const char* piece, std::size_t length) {
