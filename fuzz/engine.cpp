@@ -1,0 +1,172 @@
+// Fuzz target of the tagging engine: a log, and optionally extra table lines,
+// from the fuzzer's bytes. The output with the inserted fields taken out must
+// be the input byte for byte, every insertion must be well formed from a
+// table value, and tiny buffers must give the output of the real one.
+#include "memfile.h"
+
+#include "processing/hashmapper.h"
+#include "processing/processor.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Table lines in front of the log, when the input holds this separator.
+constexpr std::string_view separator = "\n==LOG==\n";
+
+constexpr std::string_view base_table = "UA9XYZ=XY-12\r\n"
+                                        "R0AAA=QW-07\r\n"
+                                        "UA1ONE=AB-01\n"
+                                        "RA3A=MO\n"
+                                        "UA3LONG=ZZ-99-LONG\n"
+                                        "RZ9Z=A\n"
+                                        "R9=QQ-01\n";
+
+struct checking_writer {
+    std::string input;                   // the bytes that came through write
+    std::string all;                     // everything, in order
+    std::vector<std::string> insertions; // what came through write_inserted
+
+    bool write(const void* data, std::size_t count) {
+        input.append(static_cast<const char*>(data), count);
+        all.append(static_cast<const char*>(data), count);
+        return true;
+    }
+    bool write_inserted(const void* data, std::size_t count) {
+        insertions.emplace_back(static_cast<const char*>(data), count);
+        all.append(static_cast<const char*>(data), count);
+        return true;
+    }
+};
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "engine property broken: %s\n", what);
+    std::abort();
+}
+
+template <std::size_t N>
+checking_writer run(const std::string& path, const processing::hashmapper& table) {
+    checking_writer out;
+    processing::processor<N, processing::hashmapper, checking_writer> engine(path, &table, &out);
+    engine.process();
+    if (!engine.opened() || engine.read_failed())
+        fail("the log could not be read");
+    if (engine.tagged() != out.insertions.size())
+        fail("tagged count differs from the insertions made");
+    if (engine.tagged() > engine.examined())
+        fail("more contacts tagged than tags examined");
+    return out;
+}
+
+bool consume(std::string_view& s, std::string_view prefix) {
+    if (!s.starts_with(prefix))
+        return false;
+    s.remove_prefix(prefix.size());
+    return true;
+}
+
+// "<STATE:2>" the first two bytes of the value, then "<CNTY:n>" the value,
+// each followed by one blank or neither; the value a key's value in the table.
+void check_insertion(std::string_view s, const std::vector<std::string>& values) {
+    std::string_view state;
+    bool state_spaced = false;
+    if (consume(s, "<STATE:2>")) {
+        if (s.size() < 2)
+            fail("STATE field cut short");
+        state = s.substr(0, 2);
+        s.remove_prefix(2);
+        state_spaced = consume(s, " ");
+    }
+    if (!consume(s, "<CNTY:"))
+        fail("no CNTY field");
+    std::size_t length = 0;
+    std::size_t digits = 0;
+    while (!s.empty() && s.front() >= '0' && s.front() <= '9') {
+        length = length * 10 + static_cast<std::size_t>(s.front() - '0');
+        s.remove_prefix(1);
+        ++digits;
+    }
+    if (digits == 0 || !consume(s, ">") || s.size() < length)
+        fail("CNTY length malformed");
+    std::string_view value = s.substr(0, length);
+    s.remove_prefix(length);
+    const bool cnty_spaced = consume(s, " ");
+    if (!s.empty())
+        fail("bytes after the CNTY field");
+    if (!state.empty() && (state != value.substr(0, 2) || state_spaced != cnty_spaced))
+        fail("STATE does not match CNTY");
+    if (value.size() < 2)
+        fail("value of fewer than two bytes inserted");
+    for (const std::string& v : values)
+        if (v == value)
+            return;
+    fail("inserted value is no table value");
+}
+
+// The values a table built from `text` can hold, found by brute force: every
+// piece of every line, cut where the loader cuts. A superset is enough here.
+std::vector<std::string> possible_values(const processing::hashmapper& table,
+                                         std::string_view text) {
+    std::vector<std::string> values;
+    std::string line;
+    auto take = [&](const std::string& piece) {
+        auto eq = piece.find('=');
+        if (eq == std::string::npos)
+            return;
+        if (const std::string* v = table.find(std::string_view(piece).substr(0, eq)))
+            values.push_back(*v);
+    };
+    for (char c : text) {
+        if (c == '\r')
+            continue;
+        if (c == 26)
+            break;
+        line += c;
+        if (c == '\n' || line.size() == processing::hashmapper::piece_bytes) {
+            take(line);
+            line.clear();
+        }
+    }
+    take(line);
+    return values;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzzsupport::memfile log_file("log");
+    static fuzzsupport::memfile table_file("table");
+
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::string table_text;
+    std::string_view log = bytes;
+    if (auto at = bytes.find(separator); at != std::string_view::npos) {
+        table_text.assign(bytes.substr(0, at));
+        table_text += '\n';
+        log = bytes.substr(at + separator.size());
+    }
+    table_text += base_table;
+    table_file.assign(table_text);
+    log_file.assign(log);
+    processing::hashmapper table(table_file.path());
+
+    checking_writer big = run<65536>(log_file.path(), table);
+    if (big.input != log)
+        fail("output without insertions differs from the input");
+    const std::vector<std::string> values = possible_values(table, table_text);
+    for (const std::string& insertion : big.insertions)
+        check_insertion(insertion, values);
+
+    if (run<1>(log_file.path(), table).all != big.all)
+        fail("1-byte buffer gives another output");
+    if (run<7>(log_file.path(), table).all != big.all)
+        fail("7-byte buffer gives another output");
+    if (run<64>(log_file.path(), table).all != big.all)
+        fail("64-byte buffer gives another output");
+    return 0;
+}

@@ -1,0 +1,48 @@
+// A file in memory with a path, for fuzz targets whose code under test opens
+// files by name: a memfd reached through /proc/self/fd. Linux only, no Qt.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace fuzzsupport {
+
+class memfile {
+public:
+    explicit memfile(const char* name) : fd(::memfd_create(name, MFD_CLOEXEC)) {
+        if (fd < 0) {
+            std::perror("memfd_create");
+            std::abort();
+        }
+        path_ = "/proc/self/fd/" + std::to_string(fd);
+    }
+    ~memfile() { ::close(fd); }
+    memfile(const memfile&) = delete;
+    memfile& operator=(const memfile&) = delete;
+
+    // Replaces the contents with `bytes`.
+    void assign(std::string_view bytes) {
+        if (::ftruncate(fd, 0) != 0)
+            std::abort();
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n =
+                ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n <= 0)
+                std::abort();
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    const std::string& path() const { return path_; }
+
+private:
+    int fd;
+    std::string path_;
+};
+
+} // namespace fuzzsupport

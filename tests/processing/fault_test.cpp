@@ -1,0 +1,335 @@
+// Faults injected into a tagging run: reads that fail midway, writers that
+// fail after N bytes, a full disk, folders that vanish, names that cannot be
+// created, inputs that disappear.
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// The engine instantiated below reads through failing_read instead of the
+// system's read, so a test can make the input fail after a given number of
+// bytes. Every header the engine needs is included above and the engine's
+// header comes before anything that includes it, so the renaming touches the
+// engine's own body alone. The engine's instances here all use
+// writers of this file, so none of them is the program's own instance.
+ssize_t failing_read(int fd, void* data, std::size_t count);
+#define read failing_read
+#include "processing/processor.h"
+#undef read
+
+#include "processing/filewriter.h"
+#include "processing/hashmapper.h"
+#include "processing/run.h"
+
+namespace {
+
+// Bytes the input may still give before its reads fail with EIO; negative:
+// no failure.
+long long read_budget = -1;
+
+} // namespace
+
+ssize_t failing_read(int fd, void* data, std::size_t count) {
+    if (read_budget < 0)
+        return ::read(fd, data, count);
+    if (read_budget == 0) {
+        errno = EIO;
+        return -1;
+    }
+    count = std::min<std::size_t>(count, static_cast<std::size_t>(read_budget));
+    ssize_t got = ::read(fd, data, count);
+    if (got > 0)
+        read_budget -= got;
+    return got;
+}
+
+using processing::hashmapper;
+using processing::run_status;
+using processing::tag_log;
+using testsupport::read_file;
+using testsupport::tempdir;
+using testsupport::write_file;
+
+namespace {
+
+// A writer that takes `capacity` bytes and refuses everything after them; it
+// counts what it was offered.
+struct failing_writer {
+    explicit failing_writer(std::size_t capacity = std::string::npos) : capacity(capacity) {}
+    std::size_t capacity;
+    std::string kept;
+    std::size_t offered = 0;
+    bool write(const void* data, std::size_t count) {
+        offered += count;
+        const std::size_t room = capacity - std::min(capacity, kept.size());
+        kept.append(static_cast<const char*>(data), std::min(room, count));
+        return count <= room;
+    }
+};
+
+// A log of about 200 KB: tagged records, untagged ones, and a CALL field at
+// every distance from the ends of the engine's reads.
+std::string big_log() {
+    std::string log = "Generated log <ADIF_VER:5>3.1.4 <EOH>\r\n";
+    for (int i = 0; log.size() < 200000; ++i) {
+        log += "<QSO_DATE:8>20260101 <CALL:6>";
+        log += i % 3 == 0 ? "UA9XYZ" : i % 3 == 1 ? "R0AAAA" : "UA9XYA";
+        log += " <BAND:3>20M <EOR>";
+        log += std::string(static_cast<std::size_t>(i % 11), ' ');
+        log += "\r\n";
+    }
+    return log;
+}
+
+class EngineFault : public ::testing::Test {
+protected:
+    tempdir dir;
+    std::string log = big_log();
+    std::string input = dir.file("log.adi");
+    hashmapper table{[this] {
+        write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\nR0AAAA=QW-07\r\n");
+        write_file(input, log);
+        return dir.file("rda.txt");
+    }()};
+
+    void TearDown() override { read_budget = -1; }
+
+    template <std::size_t N, class Writer> void run(const std::string& path, Writer& out) {
+        processing::processor<N, hashmapper, Writer> engine(path, &table, &out);
+        engine.process();
+        last_read_failed = engine.read_failed();
+        last_read_error = engine.read_error_code();
+        last_tagged = engine.tagged();
+    }
+    template <std::size_t N> std::string output_of(const std::string& bytes) {
+        write_file(dir.file("part.adi"), bytes);
+        failing_writer out;
+        run<N>(dir.file("part.adi"), out);
+        return out.kept;
+    }
+
+    bool last_read_failed = false;
+    int last_read_error = 0;
+    std::uint64_t last_tagged = 0;
+};
+
+// After a read error the output is the tagged copy of what was read before
+// it, whatever the buffer size, and the error is reported.
+TEST_F(EngineFault, readFailsMidway_outputIsTaggedPrefixAndErrorReported) {
+    for (long long budget : {0LL, 1LL, 100LL, 65536LL, 65537LL, 150001LL}) {
+        SCOPED_TRACE(budget);
+        const std::string prefix = log.substr(0, static_cast<std::size_t>(budget));
+        const std::string expected = output_of<65536>(prefix);
+
+        failing_writer big;
+        read_budget = budget;
+        run<65536>(input, big);
+        EXPECT_TRUE(last_read_failed);
+        EXPECT_EQ(last_read_error, EIO);
+        EXPECT_EQ(big.kept.size(), expected.size());
+        EXPECT_TRUE(big.kept == expected);
+
+        failing_writer tiny;
+        read_budget = budget;
+        run<7>(input, tiny);
+        EXPECT_TRUE(last_read_failed);
+        EXPECT_TRUE(tiny.kept == expected);
+        read_budget = -1;
+    }
+}
+
+// A refused write stops nothing: the engine offers the whole output, tags
+// every contact, and the bytes that were taken are the output's beginning.
+TEST_F(EngineFault, writerFailsAfterNBytes_runGoesOnToTheEnd) {
+    failing_writer good;
+    run<65536>(input, good);
+    const std::uint64_t tagged = last_tagged;
+    ASSERT_GT(tagged, 0u);
+    for (std::size_t capacity :
+         {std::size_t{0}, std::size_t{1}, std::size_t{70000}, good.kept.size() - 1}) {
+        SCOPED_TRACE(capacity);
+        failing_writer out(capacity);
+        run<65536>(input, out);
+        EXPECT_FALSE(last_read_failed);
+        EXPECT_EQ(last_tagged, tagged);
+        EXPECT_EQ(out.offered, good.kept.size());
+        EXPECT_TRUE(out.kept == good.kept.substr(0, capacity));
+    }
+}
+
+// The real writer on a full disk: the run ends normally and the writer tells.
+TEST_F(EngineFault, fileWriterOnFullDisk_runEndsAndCloseReportsNoSpace) {
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    struct forwarding_writer {
+        processing::filewriter& file;
+        bool write(const void* data, std::size_t count) { return file.write(data, count); }
+    };
+    processing::filewriter file("/dev/full");
+    forwarding_writer out{file};
+    run<65536>(input, out);
+    EXPECT_FALSE(last_read_failed);
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ(file.error(), ENOSPC);
+}
+
+// Files larger than a limit cannot be written: a seam for a disk that fills
+// up after N bytes, reached through the real writer. Writes past the limit
+// fail with EFBIG instead of raising SIGXFSZ.
+class file_size_limit {
+public:
+    explicit file_size_limit(rlim_t bytes) {
+        old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_limit);
+        rlimit limit = old_limit;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~file_size_limit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+    rlimit old_limit{};
+    void (*old_handler)(int) = nullptr;
+};
+
+class RunFault : public ::testing::Test {
+protected:
+    tempdir dir;
+    std::string input = dir.file("log.adi");
+    std::string output = dir.file("log_RDA.adi");
+    hashmapper table{[this] {
+        write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\nR0AAAA=QW-07\r\n");
+        write_file(input, big_log() + big_log() + big_log());
+        return dir.file("rda.txt");
+    }()};
+
+    std::vector<std::string> names_in(const std::filesystem::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// A disk that fills up at any point of the output, the last byte included:
+// every run reports it, and the older output stays as it was.
+TEST_F(RunFault, diskFullAfterNBytes_reportedAndOlderOutputKept) {
+    ASSERT_EQ(tag_log(input, &table).status, run_status::done);
+    const std::size_t full_size = read_file(output).size();
+    ASSERT_GT(full_size, processing::filewriter::buffer_bytes * 2);
+    write_file(output, "older output");
+    for (std::size_t limit : {std::size_t{0}, std::size_t{1}, processing::filewriter::buffer_bytes,
+                              processing::filewriter::buffer_bytes + 1, full_size - 1}) {
+        SCOPED_TRACE(limit);
+        processing::run_result r;
+        {
+            file_size_limit seam(limit);
+            r = tag_log(input, &table);
+        }
+        EXPECT_EQ(r.status, run_status::output_unwritable);
+        EXPECT_EQ(r.error, EFBIG);
+        EXPECT_EQ(read_file(output), "older output");
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::vector<std::string>{"log.adi", "log_RDA.adi", "rda.txt"}));
+    }
+    file_size_limit exact(full_size);
+    EXPECT_EQ(tag_log(input, &table).status, run_status::done);
+}
+
+// The folder is taken away and a new empty one put in its place while the
+// run reads: the output cannot take its place, and no part of it shows.
+TEST_F(RunFault, folderReplacedMidRun_isUnwritableAndLeavesNothing) {
+    processing::progress hooks;
+    bool replaced = false;
+    hooks.advance = [&](std::int64_t) {
+        if (replaced)
+            return;
+        replaced = true;
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directory(dir.path());
+    };
+    auto r = tag_log(input, &table, hooks);
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(r.status, run_status::output_unwritable);
+    EXPECT_EQ(r.error, ENOENT);
+    EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+// The input is unlinked while it is read: the open file still gives every
+// byte, and the output is complete.
+TEST_F(RunFault, inputDeletedMidRun_isTaggedWhole) {
+    ASSERT_EQ(tag_log(input, &table).status, run_status::done);
+    const std::string expected = read_file(output);
+    std::filesystem::remove(output);
+    processing::progress hooks;
+    hooks.advance = [&](std::int64_t) { std::filesystem::remove(input); };
+    auto r = tag_log(input, &table, hooks);
+    EXPECT_EQ(r.status, run_status::done);
+    EXPECT_TRUE(read_file(output) == expected);
+}
+
+// Names where no output can be created, though the input reads fine.
+TEST_F(RunFault, outputInFolderThatRefusesFiles_isUnwritableAndLeavesNothing) {
+    // /proc takes no new files, not even from root.
+    auto r = tag_log("/proc/version", &table);
+    EXPECT_EQ(r.status, run_status::output_unwritable);
+    EXPECT_NE(r.error, 0);
+    EXPECT_FALSE(testsupport::exists(r.output));
+}
+
+struct NameCase {
+    const char* name;
+    std::size_t base_length; // of the input's file name, ".adi" included
+    run_status expected;
+};
+
+// A file name holds at most 255 bytes. An output name that fits must work,
+// however long; one that does not is refused.
+const NameCase long_names[] = {
+    {"outputOf250Bytes", 246, run_status::done},
+    {"outputOf255Bytes", 251, run_status::done},
+    {"outputOf256Bytes", 252, run_status::output_unwritable},
+};
+
+class LongName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(LongName, runSucceedsExactlyWhenOutputNameFits) {
+    tempdir dir;
+    hashmapper table(dir.file("none"));
+    const std::string input = dir.file(std::string(GetParam().base_length - 4, 'n') + ".adi");
+    write_file(input, "<CALL:6>UA9XYZ <EOR>\r\n");
+    auto r = tag_log(input, &table);
+    EXPECT_EQ(r.status, GetParam().expected) << std::strerror(r.error);
+    if (GetParam().expected == run_status::done && testsupport::exists(r.output))
+        EXPECT_EQ(read_file(r.output), "<CALL:6>UA9XYZ <EOR>\r\n");
+    else
+        EXPECT_EQ(r.error, ENAMETOOLONG);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, GetParam().expected == run_status::done ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongName, ::testing::ValuesIn(long_names),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
