@@ -13,3 +13,6 @@ ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELMORA_SANITIZE=ON -DZELMORA_WERROR=ON
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs"
+
+# Every fuzz target for a short while on its seed corpus.
+bash scripts/fuzz.sh "${ZELMORA_FUZZ_SECONDS:-45}"
