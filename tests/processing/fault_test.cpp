@@ -3,6 +3,8 @@
 // created, inputs that disappear.
 #include "support/tempdir.h"
 
+#include "support/file_size_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,29 +188,7 @@ TEST_F(EngineFault, fileWriterOnFullDisk_runEndsAndCloseReportsNoSpace) {
     EXPECT_EQ(file.error(), ENOSPC);
 }
 
-// Files larger than a limit cannot be written: a seam for a disk that fills
-// up after N bytes, reached through the real writer. Writes past the limit
-// fail with EFBIG instead of raising SIGXFSZ.
-class file_size_limit {
-public:
-    explicit file_size_limit(rlim_t bytes) {
-        old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_limit);
-        rlimit limit = old_limit;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~file_size_limit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_limit);
-        std::signal(SIGXFSZ, old_handler);
-    }
-    file_size_limit(const file_size_limit&) = delete;
-    file_size_limit& operator=(const file_size_limit&) = delete;
-
-private:
-    rlimit old_limit{};
-    void (*old_handler)(int) = nullptr;
-};
+using testsupport::file_size_limit;
 
 class RunFault : public ::testing::Test {
 protected:

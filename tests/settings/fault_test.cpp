@@ -5,6 +5,8 @@
 
 #include "tempfolder.h"
 
+#include "support/file_size_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,28 +166,7 @@ TEST(SettingsFault, linkToUnreplaceableFile_refusesWriteAndKeepsLink) {
     }
 }
 
-// Files larger than the limit cannot be written, as on a disk that fills up;
-// writes past it fail with EFBIG instead of raising SIGXFSZ.
-class file_size_limit {
-public:
-    explicit file_size_limit(rlim_t bytes) {
-        old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_limit);
-        rlimit limit = old_limit;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~file_size_limit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_limit);
-        std::signal(SIGXFSZ, old_handler);
-    }
-    file_size_limit(const file_size_limit&) = delete;
-    file_size_limit& operator=(const file_size_limit&) = delete;
-
-private:
-    rlimit old_limit{};
-    void (*old_handler)(int) = nullptr;
-};
+using testsupport::file_size_limit;
 
 TEST(SettingsFault, diskFullDuringWrite_throwsAndKeepsFile) {
     temp_folder dir;
