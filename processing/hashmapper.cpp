@@ -27,7 +27,9 @@ hashmapper::hashmapper(const std::string& path) {
 
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        map.reserve(static_cast<std::size_t>(st.st_size / 16));
+        // About one entry per 16 bytes; a huge file that is no table must not
+        // get a bucket array of its size before a single entry is read.
+        map.reserve(static_cast<std::size_t>(std::min<off_t>(st.st_size / 16, 1 << 22)));
 
     // The data is cut into pieces: a piece ends right after an LF, at 127
     // bytes, or where the data ends. CRs are dropped wherever they stand and a
