@@ -69,15 +69,7 @@ QString qs(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
 
-// A log of `records` contacts, all in the fixture table, a few megabytes:
-// long enough for events to arrive in the middle of its run.
-std::string bigLog(int records, bool tagged) {
-    std::string log = "generated\r\n<EOH>\r\n";
-    for (int i = 0; i < records; ++i)
-        log += tagged ? "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M <EOR>\r\n"
-                      : "<CALL:6>UA9XYZ <BAND:3>20M <EOR>\r\n";
-    return log;
-}
+using guitest::bigLog;
 
 struct Captions {
     const char* label;

@@ -64,6 +64,17 @@ private:
     QTimer timer;
 };
 
+// A log of `records` contacts of UA9XYZ, a few megabytes for some thousands:
+// long enough for events to arrive in the middle of its run. `tagged` gives
+// the output the fixture table makes of it.
+inline std::string bigLog(int records, bool tagged) {
+    std::string log = "generated\r\n<EOH>\r\n";
+    for (int i = 0; i < records; ++i)
+        log += tagged ? "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M <EOR>\r\n"
+                      : "<CALL:6>UA9XYZ <BAND:3>20M <EOR>\r\n";
+    return log;
+}
+
 // Processes events until `ready` holds; false after five seconds.
 inline bool waitFor(const std::function<bool()>& ready) {
     for (int i = 0; i < 500 && !ready(); ++i)

@@ -582,13 +582,7 @@ TEST_F(Update, progress_sendingEvents_changeNothing) {
 
 // --- during a tagging run ---
 
-std::string bigLog(int records, bool tagged) {
-    std::string log = "generated\r\n<EOH>\r\n";
-    for (int i = 0; i < records; ++i)
-        log += tagged ? "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M <EOR>\r\n"
-                      : "<CALL:6>UA9XYZ <BAND:3>20M <EOR>\r\n";
-    return log;
-}
+using guitest::bigLog;
 
 TEST_F(Update, duringRun_click_refusedWithoutRequestAndTableKept) {
     constexpr int records = 100000; // about 3.5 MB, some fifty reads

@@ -189,6 +189,7 @@ TEST_F(EngineFault, fileWriterOnFullDisk_runEndsAndCloseReportsNoSpace) {
 }
 
 using testsupport::file_size_limit;
+using testsupport::names_in;
 
 class RunFault : public ::testing::Test {
 protected:
@@ -200,14 +201,6 @@ protected:
         write_file(input, big_log() + big_log() + big_log());
         return dir.file("rda.txt");
     }()};
-
-    std::vector<std::string> names_in(const std::filesystem::path& folder) {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(folder))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 // A disk that fills up at any point of the output, the last byte included:

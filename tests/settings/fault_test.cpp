@@ -26,13 +26,7 @@ using settings_test::temp_folder;
 using settings_test::write_bytes;
 using namespace std::string_literals;
 
-std::vector<std::string> names_in(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testsupport::names_in;
 
 // Bytes of every value, line ends and zero bytes included, but no '['.
 std::string junk(std::size_t size, unsigned seed) {

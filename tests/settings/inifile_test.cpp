@@ -207,13 +207,7 @@ const write_case write_cases[] = {
 INSTANTIATE_TEST_SUITE_P(, WriteText, testing::ValuesIn(write_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<std::string> names_in(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testsupport::names_in;
 
 TEST(IniFile, readInteger_missingFileOrFolder_givesFallback) {
     temp_folder dir;
