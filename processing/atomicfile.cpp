@@ -17,10 +17,10 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-void keep_mode_of(const std::string& path, int fd) {
+void keep_mode_of(const std::string& path, const std::string& replacement) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::fchmod(fd, st.st_mode & 07777);
+        ::chmod(replacement.c_str(), st.st_mode & 07777);
 }
 
 std::string temp_name_beside(const std::string& target) {
@@ -56,7 +56,7 @@ bool write_file_atomically(const std::string& path, std::string_view bytes, int&
         error = errno;
         return false;
     }
-    keep_mode_of(path, fd);
+    keep_mode_of(path, temp);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     bool ok = true;

@@ -14,9 +14,9 @@ std::string folder_of(const std::string& path);
 // will take the target's place. Open it exclusively: it may exist already.
 std::string temp_name_beside(const std::string& target);
 
-// Gives the file open on `fd` the permission bits of the file at `path`, if
+// Gives the file `replacement` the permission bits of the file at `path`, if
 // that is a regular file, so a replacement keeps the old file's mode.
-void keep_mode_of(const std::string& path, int fd);
+void keep_mode_of(const std::string& path, const std::string& replacement);
 
 // Writes `bytes` to a new file beside `path`, syncs it and renames it over
 // `path`. On failure returns false with `error` set to the errno value, and

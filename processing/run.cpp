@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace processing {
@@ -77,10 +76,8 @@ run_result tag_log(const std::string& input, const hashmapper* table, progress h
             result.error = writer->error();
         }
         // A replaced output keeps its permission bits.
-        struct stat old {};
-        if (status == run_status::done && ::stat(result.output.c_str(), &old) == 0 &&
-            S_ISREG(old.st_mode))
-            ::chmod(temp.c_str(), old.st_mode & 07777);
+        if (status == run_status::done)
+            keep_mode_of(result.output, temp);
         if (status == run_status::done && std::rename(temp.c_str(), result.output.c_str()) != 0) {
             status = run_status::output_unwritable;
             result.error = errno;
