@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +34,9 @@ struct progress {
     std::function<void(std::int64_t total)> advance;
     // After every read: true ends the run there.
     std::function<bool()> stop;
+    // Every callsign that was looked up (a U or R call of its declared
+    // length) and is not in the table, each time it is met.
+    std::function<void(std::string_view callsign)> missing;
 };
 
 template <std::size_t BufferSize, class Mapper, class Writer> class processor {
@@ -78,6 +82,10 @@ public:
     // "<CALL:" tags met, and contacts that received fields.
     std::uint64_t examined() const { return calls_examined; }
     std::uint64_t tagged() const { return contacts_tagged; }
+    // Callsigns looked up and not found; contacts that already carry their
+    // district and so received nothing.
+    std::uint64_t not_found() const { return calls_not_found; }
+    std::uint64_t already_tagged() const { return contacts_already_tagged; }
 
 private:
     std::vector<unsigned char> buffer;
@@ -93,6 +101,8 @@ private:
     bool was_stopped = false;
     std::uint64_t calls_examined = 0;
     std::uint64_t contacts_tagged = 0;
+    std::uint64_t calls_not_found = 0;
+    std::uint64_t contacts_already_tagged = 0;
 
     // Where the scan stands; kept across reads.
     enum class state : unsigned char {
@@ -298,8 +308,14 @@ void processor<BufferSize, Mapper, Writer>::scan_window(std::size_t& flushed) {
         case state::callsign:
             if (is_space(c) || c == '<') {
                 value = nullptr;
-                if (static_cast<std::int64_t>(key.size()) == declared && mapper)
+                if (static_cast<std::int64_t>(key.size()) == declared && mapper) {
                     value = mapper->find(key);
+                    if (!value) {
+                        ++calls_not_found;
+                        if (hooks.missing)
+                            hooks.missing(key);
+                    }
+                }
                 if (value && value->size() >= 2) {
                     spaced = is_space(c);
                     st = state::to_field;

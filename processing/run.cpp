@@ -55,6 +55,8 @@ run_result tag_log(const std::string& input, const hashmapper* table, progress h
             engine.process();
             result.examined = engine.examined();
             result.tagged = engine.tagged();
+            result.not_found = engine.not_found();
+            result.already_tagged = engine.already_tagged();
             if (engine.stopped()) {
                 status = run_status::stopped;
             } else if (engine.read_failed()) {

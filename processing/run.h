@@ -31,6 +31,8 @@ struct run_result {
     int milliseconds = 0; // and the milliseconds beyond them
     std::uint64_t examined = 0;
     std::uint64_t tagged = 0;
+    std::uint64_t not_found = 0;      // callsigns looked up and not in the table
+    std::uint64_t already_tagged = 0; // contacts that carried their district already
     int error = 0; // errno of the failure, when there was one
 };
 
