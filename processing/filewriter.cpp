@@ -18,10 +18,19 @@ filewriter::filewriter(const std::string& name, open_mode mode) : buffer(new cha
     }
 }
 
+filewriter::filewriter(int descriptor, bool owned)
+    : fd(descriptor), owns(owned), buffer(new char[buffer_bytes]) {
+    if (fd < 0) {
+        failed = true;
+        error_code = EBADF;
+    }
+}
+
 filewriter::~filewriter() {
     if (fd >= 0) {
         flush();
-        ::close(fd);
+        if (owns)
+            ::close(fd);
     }
 }
 
@@ -68,11 +77,12 @@ bool filewriter::close() {
     if (fd < 0)
         return false;
     bool ok = flush();
-    if (ok && ::fsync(fd) != 0) {
+    // A pipe or terminal cannot be synced; only files are.
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
         ok = false;
         error_code = errno;
     }
-    if (::close(fd) != 0 && ok) {
+    if (owns && ::close(fd) != 0 && ok) {
         ok = false;
         error_code = errno;
     }

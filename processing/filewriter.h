@@ -23,6 +23,9 @@ public:
     static constexpr std::size_t buffer_bytes = 256 * 1024;
 
     explicit filewriter(const std::string& name, open_mode mode = open_mode::plain);
+    // Writes to a descriptor that is already open (standard output, say);
+    // it is closed with the writer only when `owned`.
+    filewriter(int descriptor, bool owned);
     ~filewriter();
 
     filewriter(const filewriter&) = delete;
@@ -43,6 +46,7 @@ public:
 
 private:
     int fd;
+    bool owns = true;
     bool failed = false;
     int error_code = 0;
     std::unique_ptr<char[]> buffer;

@@ -6,17 +6,17 @@
 // must outlive process().
 #pragma once
 
+#include "source.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace processing {
@@ -39,7 +39,10 @@ struct progress {
     std::function<void(std::string_view callsign)> missing;
 };
 
-template <std::size_t BufferSize, class Mapper, class Writer> class processor {
+// Source: the input, as processing::file_source offers it (opened(),
+// open_error(), length(), read()).
+template <std::size_t BufferSize, class Mapper, class Writer, class Source = file_source>
+class processor {
     static_assert(BufferSize > 0);
 
 public:
@@ -47,22 +50,15 @@ public:
     // hold such a key, as its lines are read in pieces of 127 bytes.
     static constexpr std::size_t max_callsign = 127;
 
+    // Opens the named input.
     processor(std::string input, const Mapper* table, Writer* out, progress hooks = {})
-        : buffer(BufferSize, 0), fd(::open(input.c_str(), O_RDONLY | O_CLOEXEC)), filled(0),
-          mapper(table), writer(out), hooks(std::move(hooks)) {
-        if (fd < 0)
-            open_error = errno;
-        if (fd >= 0) {
-            struct stat st {};
-            if (::fstat(fd, &st) == 0)
-                length = static_cast<std::int64_t>(st.st_size);
-        }
-        key.reserve(max_callsign);
-    }
+        : processor(Source(input), table, out, std::move(hooks)) {}
 
-    ~processor() {
-        if (fd >= 0)
-            ::close(fd);
+    // Reads an input its caller has opened.
+    processor(Source input, const Mapper* table, Writer* out, progress hooks = {})
+        : buffer(BufferSize, 0), source(std::move(input)), filled(0), mapper(table), writer(out),
+          hooks(std::move(hooks)) {
+        key.reserve(max_callsign);
     }
 
     processor(const processor&) = delete;
@@ -71,14 +67,14 @@ public:
     // Copies the whole input to the writer, tagging as it goes. Once per engine.
     void process();
 
-    bool opened() const { return fd >= 0; }
-    int open_error_code() const { return open_error; }
+    bool opened() const { return source.opened(); }
+    int open_error_code() const { return source.open_error(); }
     // A read failed: the output ends with what was read before it.
     bool read_failed() const { return read_error != 0; }
     int read_error_code() const { return read_error; }
     // The caller's stop point ended the run before the input's end.
     bool stopped() const { return was_stopped; }
-    std::int64_t input_length() const { return length; }
+    std::int64_t input_length() const { return source.length(); }
     // "<CALL:" tags met, and contacts that received fields.
     std::uint64_t examined() const { return calls_examined; }
     std::uint64_t tagged() const { return contacts_tagged; }
@@ -89,14 +85,12 @@ public:
 
 private:
     std::vector<unsigned char> buffer;
-    int fd;
+    Source source;
     int filled;
     const Mapper* mapper;
     Writer* writer;
 
     progress hooks;
-    std::int64_t length = -1;
-    int open_error = 0;
     int read_error = 0;
     bool was_stopped = false;
     std::uint64_t calls_examined = 0;
@@ -165,17 +159,15 @@ private:
     void scan_window(std::size_t& flushed);
 };
 
-template <std::size_t BufferSize, class Mapper, class Writer>
-void processor<BufferSize, Mapper, Writer>::process() {
+template <std::size_t BufferSize, class Mapper, class Writer, class Source>
+void processor<BufferSize, Mapper, Writer, Source>::process() {
     if (hooks.begin)
-        hooks.begin(fd >= 0 ? length : -1);
-    if (fd < 0)
+        hooks.begin(source.opened() ? source.length() : -1);
+    if (!source.opened())
         return;
     std::int64_t total = 0;
     for (;;) {
-        ssize_t got = ::read(fd, buffer.data(), BufferSize);
-        if (got < 0 && errno == EINTR)
-            continue;
+        ssize_t got = source.read(buffer.data(), BufferSize);
         if (got < 0)
             read_error = errno;
         if (got <= 0)
@@ -201,8 +193,8 @@ void processor<BufferSize, Mapper, Writer>::process() {
     give_up();
 }
 
-template <std::size_t BufferSize, class Mapper, class Writer>
-void processor<BufferSize, Mapper, Writer>::insert_fields(bool existing_state) {
+template <std::size_t BufferSize, class Mapper, class Writer, class Source>
+void processor<BufferSize, Mapper, Writer, Source>::insert_fields(bool existing_state) {
     const std::string& v = *value;
     insertion.clear();
     if (!existing_state) {
@@ -231,8 +223,8 @@ void processor<BufferSize, Mapper, Writer>::insert_fields(bool existing_state) {
 
 // Scans buffer[0, filled). Bytes before `flushed` have been handed to the
 // writer or are held; the caller writes the rest.
-template <std::size_t BufferSize, class Mapper, class Writer>
-void processor<BufferSize, Mapper, Writer>::scan_window(std::size_t& flushed) {
+template <std::size_t BufferSize, class Mapper, class Writer, class Source>
+void processor<BufferSize, Mapper, Writer, Source>::scan_window(std::size_t& flushed) {
     unsigned char* const data = buffer.data();
     const std::size_t end = static_cast<std::size_t>(filled);
     std::size_t pos = 0;

@@ -28,8 +28,13 @@ std::string output_name(const std::string& input) {
 }
 
 run_result tag_log(const std::string& input, const hashmapper* table, progress hooks) {
+    return tag_log(input, output_name(input), table, std::move(hooks));
+}
+
+run_result tag_log(const std::string& input, const std::string& output, const hashmapper* table,
+                   progress hooks) {
     run_result result;
-    result.output = output_name(input);
+    result.output = output;
 
     const auto start = std::chrono::steady_clock::now();
 

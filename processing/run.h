@@ -33,7 +33,7 @@ struct run_result {
     std::uint64_t tagged = 0;
     std::uint64_t not_found = 0;      // callsigns looked up and not in the table
     std::uint64_t already_tagged = 0; // contacts that carried their district already
-    int error = 0; // errno of the failure, when there was one
+    int error = 0;                    // errno of the failure, when there was one
 };
 
 // Tags `input` into output_name(input) with `table`. Writes to a temporary
@@ -41,5 +41,9 @@ struct run_result {
 // was read and written; on any failure removes it, so an older output stays
 // as it was. The table must stay alive until the call returns.
 run_result tag_log(const std::string& input, const hashmapper* table, progress hooks = {});
+
+// The same with the output's name given instead of derived from the input.
+run_result tag_log(const std::string& input, const std::string& output, const hashmapper* table,
+                   progress hooks = {});
 
 } // namespace processing

@@ -21,20 +21,11 @@
 #include <unistd.h>
 #include <vector>
 
-// The engine instantiated below reads through failing_read instead of the
-// system's read, so a test can make the input fail after a given number of
-// bytes. Every header the engine needs is included above and the engine's
-// header comes before anything that includes it, so the renaming touches the
-// engine's own body alone. The engine's instances here all use
-// writers of this file, so none of them is the program's own instance.
-ssize_t failing_read(int fd, void* data, std::size_t count);
-#define read failing_read
-#include "processing/processor.h"
-#undef read
-
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"
+#include "processing/processor.h"
 #include "processing/run.h"
+#include "processing/source.h"
 
 namespace {
 
@@ -42,21 +33,32 @@ namespace {
 // no failure.
 long long read_budget = -1;
 
-} // namespace
-
-ssize_t failing_read(int fd, void* data, std::size_t count) {
-    if (read_budget < 0)
-        return ::read(fd, data, count);
-    if (read_budget == 0) {
-        errno = EIO;
-        return -1;
+// The engine's file source, failing with EIO once read_budget is spent.
+class failing_source {
+public:
+    explicit failing_source(const std::string& name) : file(name) {}
+    bool opened() const { return file.opened(); }
+    int open_error() const { return file.open_error(); }
+    std::int64_t length() const { return file.length(); }
+    ssize_t read(void* data, std::size_t count) {
+        if (read_budget < 0)
+            return file.read(data, count);
+        if (read_budget == 0) {
+            errno = EIO;
+            return -1;
+        }
+        count = std::min<std::size_t>(count, static_cast<std::size_t>(read_budget));
+        ssize_t got = file.read(data, count);
+        if (got > 0)
+            read_budget -= got;
+        return got;
     }
-    count = std::min<std::size_t>(count, static_cast<std::size_t>(read_budget));
-    ssize_t got = ::read(fd, data, count);
-    if (got > 0)
-        read_budget -= got;
-    return got;
-}
+
+private:
+    processing::file_source file;
+};
+
+} // namespace
 
 using processing::hashmapper;
 using processing::run_status;
@@ -110,7 +112,7 @@ protected:
     void TearDown() override { read_budget = -1; }
 
     template <std::size_t N, class Writer> void run(const std::string& path, Writer& out) {
-        processing::processor<N, hashmapper, Writer> engine(path, &table, &out);
+        processing::processor<N, hashmapper, Writer, failing_source> engine(path, &table, &out);
         engine.process();
         last_read_failed = engine.read_failed();
         last_read_error = engine.read_error_code();
