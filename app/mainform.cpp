@@ -125,9 +125,9 @@ TMainForm::TMainForm(QWidget* owner)
     ADIOpenDialog->setOption(QFileDialog::DontUseNativeDialog);
     ADIOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     ADIOpenDialog->setFileMode(QFileDialog::AnyFile);
-    ADIOpenDialog->setNameFilter(QStringLiteral("Файл ADI (*.adi)"));
+    ADIOpenDialog->setNameFilter(QStringLiteral("Файл ADI (*.adi *.adif)"));
     ADIOpenDialog->setDefaultSuffix(QStringLiteral("adi"));
-    // "*.adi" matches LOG.ADI too, as it does on Windows.
+    // "*.adi" matches LOG.ADI too (and "*.adif" LOG.ADIF), as on Windows.
     ADIOpenDialog->setFilter(ADIOpenDialog->filter() & ~QDir::CaseSensitive);
 
     ProgressBar = new QProgressBar(client);

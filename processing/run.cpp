@@ -14,14 +14,12 @@ namespace processing {
 
 std::string output_name(const std::string& input) {
     const std::size_t name_start = folder_of(input).size();
-    // Walk back over four characters of the file name; a UTF-8 character's
-    // continuation bytes (10xxxxxx) belong to the byte before them.
-    std::size_t at = input.size();
-    for (int chars = 0; chars < 4 && at > name_start; ++chars) {
-        --at;
-        while (at > name_start && (static_cast<unsigned char>(input[at]) & 0xC0) == 0x80)
-            --at;
-    }
+    // The extension runs from the file name's last '.' on, unless that '.'
+    // opens the name (".adi" is a name, not an extension). A '.' is one
+    // byte of its own in UTF-8, so the insertion never splits a character.
+    std::size_t at = input.rfind('.');
+    if (at == std::string::npos || at <= name_start)
+        at = input.size();
     std::string out = input;
     out.insert(at, "_RDA");
     return out;

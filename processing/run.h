@@ -10,10 +10,11 @@
 
 namespace processing {
 
-// The output's name: "_RDA" in front of the last four characters of the
-// file name (my.adi gives my_RDA.adi), or in front of the whole name when
-// it has four characters or fewer. Characters are UTF-8 sequences, and the
-// folder part is never touched.
+// The output's name: "_RDA" in front of the file name's extension, the part
+// from its last '.' on (my.adif gives my_RDA.adif, my.log.adi gives
+// my.log_RDA.adi), or at the end of a name without one (contest gives
+// contest_RDA; a leading '.' starts no extension, so .adi gives .adi_RDA).
+// Only the file name changes, never the folder part.
 std::string output_name(const std::string& input);
 
 enum class run_status {

@@ -436,17 +436,19 @@ TEST_F(Window, droppedFile_setsBoxAsConfirmedOpen) {
 TEST_F(Window, realOpenDialog_filterAnyCaseSuffixAddedAndLastPathKept) {
     writeFile(logs / "UPPER.ADI", "x");
     writeFile(logs / "lower.adi", "x");
+    writeFile(logs / "UPPER.ADIF", "x");
+    writeFile(logs / "lower.adif", "x");
     writeFile(logs / "other.txt", "x");
     start();
     ModalDriver driver;
     QStringList listed;
     driver.onNext<QFileDialog>([&](QFileDialog* dialog) {
-        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Файл ADI (*.adi)")});
+        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Файл ADI (*.adi *.adif)")});
         EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("adi"));
         dialog->setDirectory(qs(logs));
         auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
         ASSERT_NE(view, nullptr);
-        waitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; });
+        waitFor([&] { return view->model()->rowCount(view->rootIndex()) == 4; });
         for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
             listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -457,7 +459,8 @@ TEST_F(Window, realOpenDialog_filterAnyCaseSuffixAddedAndLastPathKept) {
     form->Open1Btn->click();
     ASSERT_TRUE(driver.done());
     listed.sort();
-    EXPECT_EQ(listed, (QStringList{QStringLiteral("UPPER.ADI"), QStringLiteral("lower.adi")}));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("UPPER.ADI"), QStringLiteral("UPPER.ADIF"),
+                                   QStringLiteral("lower.adi"), QStringLiteral("lower.adif")}));
     EXPECT_EQ(form->iADI->text(), qs(logs / "typed.adi"));
 
     // The next Open starts with that path; a cancel leaves it in the box.

@@ -1,6 +1,7 @@
 // A run on files: the output's name, its atomic appearance, each failure.
 #include "processing/hashmapper.h"
 #include "processing/run.h"
+#include "support/output_names.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -11,39 +12,36 @@
 using processing::hashmapper;
 using processing::run_status;
 using processing::tag_log;
+using testsupport::name_case;
 using testsupport::read_file;
 using testsupport::tempdir;
 using testsupport::write_file;
 
 namespace {
 
-struct NameCase {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
-
-const NameCase names[] = {
-    {"adi", "/log/my.adi", "/log/my_RDA.adi"},
-    {"adif", "/log/my.adif", "/log/my._RDAadif"},
-    {"noExtension", "/log/mylog", "/log/m_RDAylog"},
-    {"shortBareName", "a.b", "_RDAa.b"},
-    {"bareName", "my.adi", "my_RDA.adi"},
-    {"shortNameInFolder", "/log/a.b", "/log/_RDAa.b"},
-    {"earlierOutput", "/log/my_RDA.adi", "/log/my_RDA_RDA.adi"},
-    {"cyrillicName", "/log/журнал", "/log/жу_RDAрнал"},
-    {"cyrillicExtension", "/log/x.адиф", "/log/x._RDAадиф"},
+// Names with a folder part, and the empty name; the plain file names are
+// shared with the command line's test.
+const name_case names_in_folders[] = {
+    {"inFolder", "/log/my.adi", "/log/my_RDA.adi"},
+    {"adifInFolder", "/log/my.adif", "/log/my_RDA.adif"},
+    {"dotInFolderOnly", "/log.d/contest", "/log.d/contest_RDA"},
+    {"leadingDotInFolder", "/log.d/.adi", "/log.d/.adi_RDA"},
+    {"relativeFolder", "../logs/a.b", "../logs/a_RDA.b"},
+    {"cyrillicFolder", "/журнал.d/журнал", "/журнал.d/журнал_RDA"},
+    {"folderOnly", "/log/", "/log/_RDA"},
     {"empty", "", "_RDA"},
 };
 
-class OutputName : public ::testing::TestWithParam<NameCase> {};
+class OutputName : public ::testing::TestWithParam<name_case> {};
 
-TEST_P(OutputName, rdaGoesBeforeLastFourCharacters) {
+TEST_P(OutputName, rdaGoesBeforeExtension) {
     EXPECT_EQ(processing::output_name(GetParam().input), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OutputName, ::testing::ValuesIn(names),
-                         [](const auto& info) { return std::string(info.param.name); });
+const auto case_name = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Bare, OutputName, ::testing::ValuesIn(testsupport::bare_output_names),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(Folders, OutputName, ::testing::ValuesIn(names_in_folders), case_name);
 
 class Run : public ::testing::Test {
 protected:
