@@ -1,38 +1,161 @@
 // zelmora-tag: the tagging run without the window, for scripts and batch work.
 #include "processing/atomicfile.h"
+#include "processing/filewriter.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <map>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
+
+#ifndef ZELMORA_VERSION
+#define ZELMORA_VERSION "unknown"
+#endif
 
 namespace {
 
-enum exit_code { ok = 0, usage_error = 2, log_error = 3, output_error = 4 };
+enum exit_code {
+    ok = 0,
+    usage_error = 2,
+    log_error = 3,
+    output_error = 4,
+    table_error = 5,
+};
 
 const char usage[] =
-    "Usage: zelmora-tag [--table FILE] LOG...\n"
-    "Writes a copy of each ADIF log (my.adi gives my_RDA.adi) in which every contact\n"
-    "with a station of the district table carries STATE and CNTY fields behind CALL.\n"
+    "Usage: zelmora-tag [OPTION]... LOG...\n"
+    "Writes a copy of each ADIF log in which every contact with a station of the\n"
+    "district table carries STATE and CNTY fields behind CALL. The copy is named\n"
+    "after the log with _RDA in front of its extension: my.adi gives my_RDA.adi,\n"
+    "my.adif gives my_RDA.adif, contest gives contest_RDA. A LOG of - reads\n"
+    "standard input and writes the tagged log to standard output.\n"
     "\n"
-    "  --table FILE  the district table (default: rda.txt beside this program)\n"
-    "  -h, --help    show this text\n"
+    "  --table FILE       the district table (default: rda.txt beside this program)\n"
+    "  -o, --output FILE  write the tagged log to FILE (a single LOG only; FILE may\n"
+    "                     not be the log itself; - is standard output)\n"
+    "  --missing          after each log's line, list the callsigns looked up and\n"
+    "                     not found in the table: CALLSIGN COUNT lines, most\n"
+    "                     frequent first\n"
+    "  -q, --quiet        no line for each log and no progress bar (errors, and\n"
+    "                     the --missing list, are still shown)\n"
+    "  --version          show the version and exit\n"
+    "  -h, --help         show this text and exit\n"
     "\n"
-    "Exit status: 0 when every log was tagged, 2 for bad usage, 3 when a log could\n"
-    "not be opened or read, 4 when an output could not be written; with several\n"
-    "failed logs, the status of the first failure.\n";
+    "Each log's line goes to standard output, or to standard error when the tagged\n"
+    "log itself goes to standard output.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every log was tagged\n"
+    "  2  bad usage\n"
+    "  3  a log could not be opened or read\n"
+    "  4  an output could not be written\n"
+    "  5  the district table is missing, unreadable or empty (nothing is written)\n"
+    "With several failed logs, the status of the first failure.\n";
+
+// The standard streams' name on the command line.
+const std::string standard_stream = "-";
+
+struct options {
+    std::string table;             // empty: rda.txt beside the program
+    std::string output;            // empty: derived from the log's name
+    bool missing = false;          // list the callsigns not found
+    bool quiet = false;            // no per-log line, no progress bar
+    std::vector<std::string> logs; // "-" is standard input
+};
+
+enum class action { run, help, version, bad_usage };
+
+// Options that take a file name, as "--table FILE" or "--table=FILE".
+struct value_option {
+    const char* name;
+    std::string options::*field;
+};
+const value_option value_options[] = {
+    {"--table", &options::table},
+    {"-o", &options::output},
+    {"--output", &options::output},
+};
+
+// argv[i] as an option with a value, which it takes (moving `i` past a
+// separate value). False, with the reason on standard error, for an unknown
+// option or a missing value.
+bool take_value(const std::string& arg, int argc, char** argv, int& i, options& opts) {
+    for (const value_option& o : value_options) {
+        const std::string name = o.name;
+        if (arg.compare(0, name.size() + 1, name + "=") == 0) {
+            opts.*o.field = arg.substr(name.size() + 1);
+        } else if (arg == name && i + 1 < argc) {
+            opts.*o.field = argv[++i];
+        } else if (arg == name) {
+            std::fprintf(stderr, "zelmora-tag: %s needs a file name\n", o.name);
+            return false;
+        } else {
+            continue;
+        }
+        if (!(opts.*o.field).empty())
+            return true;
+        std::fprintf(stderr, "zelmora-tag: %s needs a file name\n", o.name);
+        return false;
+    }
+    std::fprintf(stderr, "zelmora-tag: unknown option %s\n%s", arg.c_str(), usage);
+    return false;
+}
+
+// Reads the command line into `opts`. Bad usage is explained on standard
+// error here.
+action parse(int argc, char** argv, options& opts) {
+    bool more_options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!more_options || arg == standard_stream || arg.empty() || arg[0] != '-') {
+            opts.logs.push_back(arg);
+            continue;
+        }
+        if (arg == "--")
+            more_options = false;
+        else if (arg == "-h" || arg == "--help")
+            return action::help;
+        else if (arg == "--version")
+            return action::version;
+        else if (arg == "--missing")
+            opts.missing = true;
+        else if (arg == "-q" || arg == "--quiet")
+            opts.quiet = true;
+        else if (!take_value(arg, argc, argv, i, opts))
+            return action::bad_usage;
+    }
+    if (opts.logs.empty()) {
+        std::fputs(usage, stderr);
+        return action::bad_usage;
+    }
+    if (!opts.output.empty() && opts.logs.size() > 1) {
+        std::fputs("zelmora-tag: -o names the output of a single log\n", stderr);
+        return action::bad_usage;
+    }
+    if (std::count(opts.logs.begin(), opts.logs.end(), standard_stream) > 1) {
+        std::fputs("zelmora-tag: standard input (-) can be read only once\n", stderr);
+        return action::bad_usage;
+    }
+    return action::run;
+}
 
 // A bar on standard error for logs large enough to wait for.
 class progress_bar {
 public:
-    explicit progress_bar(const std::string& name) : name(name) {}
+    progress_bar(const std::string& name, bool wanted) : name(name), wanted(wanted) {}
     void begin(std::int64_t length) {
         total = length;
-        shown = isatty(STDERR_FILENO) && length >= (16 << 20);
+        shown = wanted && isatty(STDERR_FILENO) && length >= (16 << 20);
     }
     void advance(std::int64_t done) {
         if (!shown || total <= 0)
@@ -53,88 +176,219 @@ public:
 
 private:
     std::string name;
+    bool wanted;
     std::int64_t total = 0;
     bool shown = false;
     int last = -1;
 };
 
-int tag_one(const std::string& log, const processing::hashmapper& table) {
-    processing::run_result r;
-    {
-        progress_bar bar(log);
-        processing::progress hooks;
-        hooks.begin = [&](std::int64_t n) { bar.begin(n); };
-        hooks.advance = [&](std::int64_t n) { bar.advance(n); };
-        r = processing::tag_log(log, &table, hooks);
+// Callsigns looked up and not found, with how often each was met.
+class missing_calls {
+public:
+    void add(std::string_view callsign) {
+        auto it = counts.find(callsign);
+        if (it == counts.end())
+            it = counts.emplace(std::string(callsign), 0).first;
+        ++it->second;
     }
-    switch (r.status) {
-    case processing::run_status::done:
-        std::printf("%s: %llu CALL fields examined, %llu contacts tagged, %d.%03d s\n",
-                    r.output.c_str(), static_cast<unsigned long long>(r.examined),
-                    static_cast<unsigned long long>(r.tagged), r.seconds, r.milliseconds);
-        return ok;
-    case processing::run_status::input_unopenable:
-        std::fprintf(stderr, "zelmora-tag: cannot open %s: %s\n", log.c_str(),
-                     std::strerror(r.error));
-        return log_error;
-    case processing::run_status::input_unreadable:
-        std::fprintf(stderr, "zelmora-tag: cannot read %s: %s\n", log.c_str(),
-                     std::strerror(r.error));
-        return log_error;
-    case processing::run_status::output_unwritable:
-    case processing::run_status::stopped:
-        break;
+    // "CALLSIGN COUNT" lines, most frequent first, equal counts by callsign.
+    void print(std::FILE* to) const {
+        std::vector<std::pair<std::string, std::uint64_t>> sorted(counts.begin(), counts.end());
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        for (const auto& [callsign, count] : sorted)
+            std::fprintf(to, "%s %llu\n", callsign.c_str(), static_cast<unsigned long long>(count));
     }
-    std::fprintf(stderr, "zelmora-tag: cannot write %s: %s\n", r.output.c_str(),
-                 std::strerror(r.error));
-    return output_error;
+
+private:
+    std::map<std::string, std::uint64_t, std::less<>> counts;
+};
+
+// Device and inode of an existing file, to tell whether two names or
+// descriptors are one file.
+struct file_id {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    explicit file_id(const struct stat* st) {
+        if (st)
+            *this = file_id{true, st->st_dev, st->st_ino};
+    }
+    bool same_as(const file_id& other) const {
+        return known && other.known && device == other.device && inode == other.inode;
+    }
+
+private:
+    file_id(bool known, dev_t device, ino_t inode) : known(known), device(device), inode(inode) {}
+};
+
+file_id id_of_path(const std::string& path) {
+    struct stat st {};
+    return file_id(::stat(path.c_str(), &st) == 0 ? &st : nullptr);
 }
+
+// A descriptor counts only when it is a regular file: standard input and
+// output on one terminal are no conflict.
+file_id id_of_descriptor(int fd) {
+    struct stat st {};
+    return file_id(::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? &st : nullptr);
+}
+
+file_id id_of_stream_or_path(const std::string& name, int fd) {
+    return name == standard_stream ? id_of_descriptor(fd) : id_of_path(name);
+}
+
+// Whether the table file can be read at all; the reason goes to standard
+// error when not. (The table's loader reads a file it cannot open as empty.)
+bool table_readable(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        error = EISDIR;
+    if (fd >= 0)
+        ::close(fd);
+    if (error != 0)
+        std::fprintf(stderr, "zelmora-tag: cannot read the district table %s: %s\n", path.c_str(),
+                     std::strerror(error));
+    return error == 0;
+}
+
+class tagger {
+public:
+    tagger(const options& opts, const processing::hashmapper& table)
+        : opts(opts), table(table), table_id(id_of_path(opts.table)) {
+        const bool to_stdout =
+            opts.output == standard_stream ||
+            (opts.output.empty() &&
+             std::find(opts.logs.begin(), opts.logs.end(), standard_stream) != opts.logs.end());
+        report = to_stdout ? stderr : stdout;
+    }
+
+    int tag(const std::string& log) {
+        const std::string output = !opts.output.empty()     ? opts.output
+                                   : log == standard_stream ? standard_stream
+                                                            : processing::output_name(log);
+        const std::string shown_output =
+            output == standard_stream ? std::string("standard output") : output;
+        const std::string shown_log = log == standard_stream ? std::string("standard input") : log;
+
+        if (int refused = refuse_output(log, output, shown_output))
+            return refused;
+
+        missing_calls missing;
+        processing::run_result r;
+        {
+            progress_bar bar(shown_log, !opts.quiet);
+            processing::progress hooks;
+            hooks.begin = [&](std::int64_t n) { bar.begin(n); };
+            hooks.advance = [&](std::int64_t n) { bar.advance(n); };
+            if (opts.missing)
+                hooks.missing = [&](std::string_view call) { missing.add(call); };
+            r = run(log, output, std::move(hooks));
+        }
+        switch (r.status) {
+        case processing::run_status::done:
+            if (!opts.quiet)
+                std::fprintf(report,
+                             "%s: %llu CALL fields examined, %llu contacts tagged, %llu already "
+                             "tagged, %llu calls not found, %d.%03d s\n",
+                             shown_output.c_str(), static_cast<unsigned long long>(r.examined),
+                             static_cast<unsigned long long>(r.tagged),
+                             static_cast<unsigned long long>(r.already_tagged),
+                             static_cast<unsigned long long>(r.not_found), r.seconds,
+                             r.milliseconds);
+            if (opts.missing)
+                missing.print(report);
+            std::fflush(report);
+            return ok;
+        case processing::run_status::input_unopenable:
+            std::fprintf(stderr, "zelmora-tag: cannot open %s: %s\n", shown_log.c_str(),
+                         std::strerror(r.error));
+            return log_error;
+        case processing::run_status::input_unreadable:
+            std::fprintf(stderr, "zelmora-tag: cannot read %s: %s\n", shown_log.c_str(),
+                         std::strerror(r.error));
+            return log_error;
+        case processing::run_status::output_unwritable:
+        case processing::run_status::stopped:
+            break;
+        }
+        std::fprintf(stderr, "zelmora-tag: cannot write %s: %s\n", shown_output.c_str(),
+                     std::strerror(r.error));
+        return output_error;
+    }
+
+private:
+    const options& opts;
+    const processing::hashmapper& table;
+    file_id table_id;
+    std::FILE* report;
+
+    processing::run_result run(const std::string& log, const std::string& output,
+                               processing::progress hooks) {
+        auto source = log == standard_stream ? processing::file_source(STDIN_FILENO, false)
+                                             : processing::file_source(log);
+        if (output != standard_stream)
+            return processing::tag_log(std::move(source), output, &table, std::move(hooks));
+        processing::filewriter out(STDOUT_FILENO, false);
+        return processing::tag_stream(std::move(source), out, &table, std::move(hooks));
+    }
+
+    // An output that is the log being read, or the table, would destroy it:
+    // refused before anything is written.
+    int refuse_output(const std::string& log, const std::string& output,
+                      const std::string& shown_output) {
+        const auto out_id = id_of_stream_or_path(output, STDOUT_FILENO);
+        const auto log_id = id_of_stream_or_path(log, STDIN_FILENO);
+        const char* what = nullptr;
+        if ((output == log && output != standard_stream) || out_id.same_as(log_id))
+            what = "the log itself";
+        else if (out_id.same_as(table_id))
+            what = "the district table";
+        if (!what)
+            return ok;
+        std::fprintf(stderr, "zelmora-tag: will not write %s: it is %s\n", shown_output.c_str(),
+                     what);
+        return output_error;
+    }
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string table_path;
-    std::vector<std::string> logs;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (options && (arg == "-h" || arg == "--help")) {
-            std::fputs(usage, stdout);
-            return ok;
-        } else if (options && arg == "--table") {
-            if (++i == argc) {
-                std::fputs("zelmora-tag: --table needs a file name\n", stderr);
-                return usage_error;
-            }
-            table_path = argv[i];
-        } else if (options && arg.rfind("--table=", 0) == 0) {
-            table_path = arg.substr(8);
-        } else if (options && arg == "--") {
-            options = false;
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "zelmora-tag: unknown option %s\n%s", arg.c_str(), usage);
-            return usage_error;
-        } else {
-            logs.push_back(arg);
-        }
-    }
-    if (logs.empty()) {
-        std::fputs(usage, stderr);
+    options opts;
+    switch (parse(argc, argv, opts)) {
+    case action::help:
+        std::fputs(usage, stdout);
+        return ok;
+    case action::version:
+        std::puts("zelmora-tag " ZELMORA_VERSION);
+        return ok;
+    case action::bad_usage:
         return usage_error;
+    case action::run:
+        break;
     }
-    if (table_path.empty())
-        table_path = processing::executable_folder() + "rda.txt";
+    if (opts.table.empty())
+        opts.table = processing::executable_folder() + "rda.txt";
 
-    processing::hashmapper table(table_path);
-    if (table.size() == 0)
-        std::fprintf(stderr,
-                     "zelmora-tag: warning: the district table %s is missing or empty; "
-                     "nothing will be tagged\n",
-                     table_path.c_str());
+    // Without a table nothing would be tagged and every output would be an
+    // untagged copy: nothing is written at all.
+    if (!table_readable(opts.table))
+        return table_error;
+    const processing::hashmapper table(opts.table);
+    if (table.size() == 0) {
+        std::fprintf(stderr, "zelmora-tag: the district table %s holds no callsigns\n",
+                     opts.table.c_str());
+        return table_error;
+    }
 
+    tagger run(opts, table);
     int status = ok;
-    for (const std::string& log : logs) {
-        int result = tag_one(log, table);
+    for (const std::string& log : opts.logs) {
+        int result = run.tag(log);
         if (status == ok)
             status = result;
     }

@@ -47,4 +47,14 @@ run_result tag_log(const std::string& input, const hashmapper* table, progress h
 run_result tag_log(const std::string& input, const std::string& output, const hashmapper* table,
                    progress hooks = {});
 
+// The same with an input its caller has opened (standard input, say).
+run_result tag_log(file_source input, const std::string& output, const hashmapper* table,
+                   progress hooks = {});
+
+// Tags `input` straight into `output` (standard output, say), which is
+// closed at the end; nothing is held back, so on a failure the output holds
+// what was tagged before it. `run_result::output` stays empty.
+run_result tag_stream(file_source input, filewriter& output, const hashmapper* table,
+                      progress hooks = {});
+
 } // namespace processing

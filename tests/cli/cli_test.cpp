@@ -1,13 +1,21 @@
 // zelmora-tag as a script would use it: outputs, messages and exit codes.
+#include "support/output_names.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <initializer_list>
+#include <sstream>
+#include <string>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
+using testsupport::names_in;
 using testsupport::read_file;
 using testsupport::tempdir;
 using testsupport::write_file;
@@ -15,77 +23,370 @@ using testsupport::write_file;
 namespace {
 
 struct outcome {
-    int status;
-    std::string out; // standard output and standard error together
+    int status = -1;
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
-outcome run(const std::string& args) {
-    std::string command = std::string(ZELMORA_TAG) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    outcome o{-1, {}};
-    std::array<char, 4096> chunk;
-    while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
-        o.out.append(chunk.data(), n);
-    int raw = ::pclose(pipe);
+// Where the program's standard input comes from.
+struct input {
+    std::string piped;         // bytes written into a pipe
+    std::string file;          // or: this file opened for reading
+    std::string stdout_append; // standard output appended to this file
+};
+
+// Runs zelmora-tag with `args` (no shell), standard output and standard
+// error captured in files of `dir`.
+outcome run(const tempdir& dir, const std::vector<std::string>& args, const input& in = {}) {
+    const std::string out_file = dir.file(".stdout"), err_file = dir.file(".stderr");
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int in_fd = pipe_fds[0];
+        if (!in.file.empty())
+            in_fd = ::open(in.file.c_str(), O_RDONLY);
+        int out_fd = in.stdout_append.empty()
+                         ? ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                         : ::open(in.stdout_append.c_str(), O_WRONLY | O_APPEND);
+        int err_fd = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in_fd, STDIN_FILENO);
+        ::dup2(out_fd, STDOUT_FILENO);
+        ::dup2(err_fd, STDERR_FILENO);
+        ::close(pipe_fds[1]);
+        std::vector<char*> argv{const_cast<char*>(ZELMORA_TAG)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(ZELMORA_TAG, argv.data());
+        ::_exit(127);
+    }
+    ::close(pipe_fds[0]);
+    // Small inputs fit in the pipe's buffer, so this never waits on the child.
+    std::size_t done = 0;
+    while (done < in.piped.size()) {
+        ssize_t n = ::write(pipe_fds[1], in.piped.data() + done, in.piped.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(pipe_fds[1]);
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (in.stdout_append.empty())
+        o.out = read_file(out_file);
+    o.err = read_file(err_file);
+    std::filesystem::remove(out_file);
+    std::filesystem::remove(err_file);
     return o;
 }
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+const std::string one_contact = "<CALL:6>UA9XYZ <EOR>\r\n";
+const std::string one_contact_tagged = "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>\r\n";
 
 class Cli : public ::testing::Test {
 protected:
     tempdir dir;
     std::string table = dir.file("rda.txt");
     void SetUp() override { write_file(table, "UA9XYZ=XY-12\r\n"); }
-    std::string table_arg() { return "--table '" + table + "' "; }
+
+    // zelmora-tag --table <the fixture's table> args...
+    outcome tag(std::vector<std::string> args, const input& in = {}) {
+        args.insert(args.begin(), {std::string("--table"), table});
+        return run(dir, args, in);
+    }
 };
 
 TEST_F(Cli, example_isTaggedWithReport) {
     std::filesystem::copy(ZELMORA_EXAMPLES "/sample.adi", dir.file("sample.adi"));
-    auto o = run("--table " ZELMORA_EXAMPLES "/rda.txt '" + dir.file("sample.adi") + "'");
-    EXPECT_EQ(o.status, 0) << o.out;
-    EXPECT_NE(o.out.find(dir.file("sample_RDA.adi") + ": 10 CALL fields examined, 8 contacts "
-                                                      "tagged"),
-              std::string::npos)
+    auto o = run(dir, {"--table", ZELMORA_EXAMPLES "/rda.txt", dir.file("sample.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(contains(o.out, dir.file("sample_RDA.adi") +
+                                    ": 10 CALL fields examined, 8 contacts tagged, "))
         << o.out;
+    EXPECT_EQ(o.err, "");
     std::string tagged = read_file(dir.file("sample_RDA.adi"));
-    EXPECT_NE(tagged.find("<CALL:6>UA3ZZA <STATE:2>MO <CNTY:5>MO-12 <BAND:3>20M"),
-              std::string::npos);
+    EXPECT_TRUE(contains(tagged, "<CALL:6>UA3ZZA <STATE:2>MO <CNTY:5>MO-12 <BAND:3>20M"));
 }
 
-TEST_F(Cli, badUsage_exitsTwo) {
-    for (const char* args : {"", "--frobnicate x.adi", "--table"}) {
-        auto o = run(args);
-        EXPECT_EQ(o.status, 2) << args;
-        EXPECT_FALSE(o.out.empty()) << args;
+TEST_F(Cli, badUsage_exitsTwoAndWritesNothing) {
+    write_file(dir.file("a.adi"), one_contact);
+    write_file(dir.file("b.adi"), one_contact);
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--frobnicate", "a.adi"},
+        {"--table"},
+        {"--table="},
+        {"-o"},
+        {"a.adi", "-o"},
+        {"-o", dir.file("x.adi"), dir.file("a.adi"), dir.file("b.adi")},
+        {"--output=" + dir.file("x.adi"), dir.file("a.adi"), dir.file("b.adi")},
+        {"-", "-"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& a : args)
+            shown += a + " ";
+        auto o = run(dir, args);
+        EXPECT_EQ(o.status, 2) << shown;
+        EXPECT_EQ(o.out, "") << shown;
+        EXPECT_FALSE(o.err.empty()) << shown;
     }
-    auto help = run("--help");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.adi", "b.adi", "rda.txt"}));
+}
+
+TEST_F(Cli, helpAndVersion) {
+    auto help = run(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: zelmora-tag"), std::string::npos);
+    EXPECT_TRUE(contains(help.out, "Usage: zelmora-tag"));
+    for (const char* code : {"  0  ", "  2  ", "  3  ", "  4  ", "  5  "})
+        EXPECT_TRUE(contains(help.out, code)) << code;
+    for (const char* option : {"--table", "--output", "--missing", "--quiet", "--version"})
+        EXPECT_TRUE(contains(help.out, option)) << option;
+
+    auto version = run(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "zelmora-tag " ZELMORA_VERSION "\n");
 }
 
 TEST_F(Cli, failedLog_isReportedAndNextLogStillTagged) {
-    write_file(dir.file("good.adi"), "<CALL:6>UA9XYZ <EOR>\r\n");
-    auto o = run(table_arg() + "'" + dir.file("missing.adi") + "' '" + dir.file("good.adi") + "'");
+    write_file(dir.file("good.adi"), one_contact);
+    auto o = tag({dir.file("missing.adi"), dir.file("good.adi")});
     EXPECT_EQ(o.status, 3);
-    EXPECT_NE(o.out.find("cannot open " + dir.file("missing.adi")), std::string::npos) << o.out;
-    EXPECT_EQ(read_file(dir.file("good_RDA.adi")),
-              "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>\r\n");
+    EXPECT_TRUE(contains(o.err, "cannot open " + dir.file("missing.adi"))) << o.err;
+    EXPECT_EQ(read_file(dir.file("good_RDA.adi")), one_contact_tagged);
 }
 
 TEST_F(Cli, unwritableOutput_exitsFour) {
-    write_file(dir.file("my.adi"), "<CALL:6>UA9XYZ <EOR>\r\n");
+    write_file(dir.file("my.adi"), one_contact);
     std::filesystem::create_directory(dir.file("my_RDA.adi"));
-    auto o = run(table_arg() + "'" + dir.file("my.adi") + "'");
+    auto o = tag({dir.file("my.adi")});
     EXPECT_EQ(o.status, 4);
-    EXPECT_NE(o.out.find("cannot write " + dir.file("my_RDA.adi")), std::string::npos) << o.out;
+    EXPECT_TRUE(contains(o.err, "cannot write " + dir.file("my_RDA.adi"))) << o.err;
 }
 
-TEST_F(Cli, missingTable_warnsAndCopiesUnchanged) {
-    write_file(dir.file("my.adi"), "<CALL:6>UA9XYZ <EOR>\r\n");
-    auto o = run("--table '" + dir.file("none.txt") + "' '" + dir.file("my.adi") + "'");
-    EXPECT_EQ(o.status, 0);
-    EXPECT_NE(o.out.find("warning"), std::string::npos);
-    EXPECT_EQ(read_file(dir.file("my_RDA.adi")), "<CALL:6>UA9XYZ <EOR>\r\n");
+// Every way of having no usable table: an error, exit status 5, and no file
+// or stream written, so an earlier tagged output stays as it was.
+struct NoTableCase {
+    const char* name;
+    const char* table_name; // in the test's folder
+    bool make_folder;
+    const char* contents; // written to the table file unless null
+};
+
+const NoTableCase no_tables[] = {
+    {"missing", "none.txt", false, nullptr},
+    {"folder", "tables", true, nullptr},
+    {"empty", "empty.txt", false, ""},
+    {"noEntries", "blank.txt", false, "no entries here\r\n\r\n"},
+    {"endsAtOnce", "ctrlz.txt", false, "\x1aUA9XYZ=XY-12\r\n"},
+};
+
+class NoTable : public ::testing::TestWithParam<NoTableCase> {};
+
+TEST_P(NoTable, errorExitFiveNothingWritten) {
+    tempdir dir;
+    const std::string table = dir.file(GetParam().table_name);
+    if (GetParam().make_folder)
+        std::filesystem::create_directory(table);
+    if (GetParam().contents)
+        write_file(table, GetParam().contents);
+    write_file(dir.file("log.adi"), one_contact);
+    write_file(dir.file("log_RDA.adi"), one_contact_tagged);
+    const auto before = names_in(dir.path());
+
+    for (const std::vector<std::string>& logs :
+         {std::vector<std::string>{dir.file("log.adi")}, std::vector<std::string>{"-"},
+          std::vector<std::string>{"-o", dir.file("other.adi"), dir.file("log.adi")}}) {
+        std::vector<std::string> args{"--table", table};
+        args.insert(args.end(), logs.begin(), logs.end());
+        auto o = run(dir, args, {one_contact, {}, {}});
+        EXPECT_EQ(o.status, 5) << logs[0];
+        EXPECT_EQ(o.out, "") << logs[0];
+        EXPECT_TRUE(contains(o.err, "district table " + table)) << o.err;
+        EXPECT_EQ(names_in(dir.path()), before);
+        EXPECT_EQ(read_file(dir.file("log_RDA.adi")), one_contact_tagged);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, NoTable, ::testing::ValuesIn(no_tables),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Looked up means a U or R call of its declared length: the others are not
+// counted as missing.
+const std::string mixed_log = "<CALL:6>UA9XYZ <EOR>\r\n"
+                              "<CALL:6>UA9QQQ <EOR>\r\n"
+                              "<CALL:5>R1AAA <EOR>\r\n"
+                              "<CALL:6>UA1BBB <EOR>\r\n"
+                              "<CALL:6>UA9QQQ <EOR>\r\n"
+                              "<CALL:6>DL1ABC <EOR>\r\n"
+                              "<CALL:7>UA9QQQ <EOR>\r\n"
+                              "<call:6>UA9QQQ <EOR>\r\n"
+                              "<CALL:6>ua9zzz <EOR>\r\n";
+
+TEST_F(Cli, missing_listsCallsNotFoundMostFrequentFirstAfterTheLine) {
+    write_file(dir.file("a.adi"), mixed_log);
+    write_file(dir.file("b.adi"), "<CALL:5>RA1CC <EOR>\r\n" + one_contact);
+    auto o = tag({"--missing", dir.file("a.adi"), dir.file("b.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    auto lines = lines_of(o.out);
+    ASSERT_EQ(lines.size(), 6u) << o.out;
+    EXPECT_TRUE(lines[0].starts_with(dir.file("a_RDA.adi") +
+                                     ": 9 CALL fields examined, 1 contacts tagged, 0 already "
+                                     "tagged, 5 calls not found, "))
+        << lines[0];
+    // Equal counts in byte order of the callsign.
+    EXPECT_EQ(lines[1], "UA9QQQ 3");
+    EXPECT_EQ(lines[2], "R1AAA 1");
+    EXPECT_EQ(lines[3], "UA1BBB 1");
+    EXPECT_TRUE(lines[4].starts_with(dir.file("b_RDA.adi") + ": 2 CALL fields examined, "
+                                                             "1 contacts tagged, 0 already "
+                                                             "tagged, 1 calls not found, "))
+        << lines[4];
+    EXPECT_EQ(lines[5], "RA1CC 1");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(Cli, withoutMissing_onlyTheCountIsShown) {
+    write_file(dir.file("a.adi"), mixed_log);
+    auto o = tag({dir.file("a.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    auto lines = lines_of(o.out);
+    ASSERT_EQ(lines.size(), 1u) << o.out;
+    EXPECT_TRUE(contains(lines[0], ", 5 calls not found, ")) << lines[0];
+}
+
+TEST_F(Cli, standardInput_taggedLogOnStandardOutputReportOnStandardError) {
+    auto o = tag({"--missing", "-"}, {mixed_log, {}, {}});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::string expected = mixed_log;
+    expected.replace(0, one_contact.size(), one_contact_tagged);
+    EXPECT_EQ(o.out, expected);
+    auto lines = lines_of(o.err);
+    ASSERT_EQ(lines.size(), 4u) << o.err;
+    EXPECT_TRUE(lines[0].starts_with("standard output: 9 CALL fields examined, 1 contacts "
+                                     "tagged, "))
+        << lines[0];
+    EXPECT_EQ(lines[1], "UA9QQQ 3");
+    // Nothing but the table in the folder: no file was written.
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"rda.txt"});
+}
+
+TEST_F(Cli, standardInput_anEmptyPipeGivesAnEmptyOutput) {
+    auto o = tag({"-q", "-"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(Cli, standardInput_withOutputFile) {
+    auto o = tag({"-o", dir.file("piped.adi"), "-"}, {one_contact, {}, {}});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(read_file(dir.file("piped.adi")), one_contact_tagged);
+    EXPECT_TRUE(o.out.starts_with(dir.file("piped.adi") + ": 1 CALL fields examined")) << o.out;
+}
+
+TEST_F(Cli, outputOption_namesTheOutputOfOneLog) {
+    write_file(dir.file("my.adi"), one_contact);
+    write_file(dir.file("chosen.adi"), "an older, longer file that must go away entirely\r\n");
+    auto o = tag({dir.file("my.adi"), "--output", dir.file("chosen.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(read_file(dir.file("chosen.adi")), one_contact_tagged);
+    EXPECT_FALSE(testsupport::exists(dir.file("my_RDA.adi")));
+    EXPECT_TRUE(o.out.starts_with(dir.file("chosen.adi") + ": ")) << o.out;
+
+    auto to_stdout = tag({"-o", "-", dir.file("my.adi")});
+    EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
+    EXPECT_EQ(to_stdout.out, one_contact_tagged);
+    EXPECT_TRUE(to_stdout.err.starts_with("standard output: ")) << to_stdout.err;
+}
+
+// An output that is the log being read (or the table) is refused with exit
+// status 4, and the file keeps its contents.
+TEST_F(Cli, outputThatIsAnInput_isRefused) {
+    write_file(dir.file("my.adi"), one_contact);
+    std::filesystem::create_hard_link(dir.file("my.adi"), dir.file("link.adi"));
+    struct refusal {
+        std::vector<std::string> args;
+        input in;
+        const char* reason;
+    };
+    const std::vector<refusal> cases = {
+        {{"-o", dir.file("my.adi"), dir.file("my.adi")}, {}, "the log itself"},
+        {{"-o", dir.folder() + "./my.adi", dir.file("my.adi")}, {}, "the log itself"},
+        {{"-o", dir.file("link.adi"), dir.file("my.adi")}, {}, "the log itself"},
+        {{"-o", dir.file("my.adi"), "-"}, {{}, dir.file("my.adi"), {}}, "the log itself"},
+        {{"-"}, {{}, dir.file("my.adi"), dir.file("my.adi")}, "the log itself"},
+        {{"-o", "-", dir.file("my.adi")}, {{}, {}, dir.file("my.adi")}, "the log itself"},
+        {{"-o", table, dir.file("my.adi")}, {}, "the district table"},
+    };
+    for (const refusal& c : cases) {
+        auto o = tag(c.args, c.in);
+        EXPECT_EQ(o.status, 4) << c.args[0] << " " << c.args[1];
+        EXPECT_TRUE(contains(o.err, c.reason)) << o.err;
+        EXPECT_EQ(read_file(dir.file("my.adi")), one_contact);
+        EXPECT_EQ(read_file(table), "UA9XYZ=XY-12\r\n");
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link.adi", "my.adi", "rda.txt"}));
+}
+
+TEST_F(Cli, standardInputFromAFile_isTaggedToStandardOutput) {
+    write_file(dir.file("my.adi"), one_contact);
+    auto o = tag({"-"}, {{}, dir.file("my.adi"), {}});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, one_contact_tagged);
+}
+
+TEST_F(Cli, quiet_printsNothingButErrors) {
+    write_file(dir.file("my.adi"), one_contact);
+    auto o = tag({"--quiet", dir.file("my.adi")});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(read_file(dir.file("my_RDA.adi")), one_contact_tagged);
+
+    auto failed = tag({"-q", dir.file("none.adi")});
+    EXPECT_EQ(failed.status, 3);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_TRUE(contains(failed.err, "cannot open " + dir.file("none.adi"))) << failed.err;
+
+    // An explicit --missing list is still printed.
+    write_file(dir.file("miss.adi"), "<CALL:6>UA1BBB <EOR>\r\n");
+    auto listed = tag({"-q", "--missing", dir.file("miss.adi")});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out, "UA1BBB 1\n");
+}
+
+// The output names through the command line, on real files.
+class CliNames : public ::testing::TestWithParam<testsupport::name_case> {};
+
+TEST_P(CliNames, outputBesideTheLogUnderItsName) {
+    tempdir dir;
+    write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\n");
+    write_file(dir.file(GetParam().input), one_contact);
+    auto o = run(dir, {"--table", dir.file("rda.txt"), dir.file(GetParam().input)});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(read_file(dir.file(GetParam().expected)), one_contact_tagged);
+    EXPECT_TRUE(o.out.starts_with(dir.file(GetParam().expected) + ": ")) << o.out;
+    EXPECT_EQ(names_in(dir.path()).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliNames, ::testing::ValuesIn(testsupport::bare_output_names),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

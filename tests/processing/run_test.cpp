@@ -1,4 +1,5 @@
 // A run on files: the output's name, its atomic appearance, each failure.
+#include "processing/filewriter.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
 #include "support/output_names.h"
@@ -6,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using processing::hashmapper;
 using processing::run_status;
@@ -135,6 +139,52 @@ TEST_F(Run, symlinkAtOutputName_isReplacedNotFollowed) {
     EXPECT_EQ(tag_log(dir.file("my.adi"), &table).status, run_status::done);
     EXPECT_EQ(read_file(dir.file("precious")), "keep me");
     EXPECT_FALSE(std::filesystem::is_symlink(dir.file("my_RDA.adi")));
+}
+
+// A stream run writes into a descriptor its caller opened and reports
+// what the descriptor refused.
+TEST_F(Run, stream_tagsIntoAnOpenDescriptorAndReportsItsFailure) {
+    write_file(dir.file("my.adi"), "<CALL:6>UA9XYZ <EOR>\r\n<CALL:6>UA9XYA <EOR>\r\n");
+    int fd = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    {
+        processing::filewriter out(fd, false);
+        auto r = processing::tag_stream(processing::file_source(dir.file("my.adi")), out, &table);
+        EXPECT_EQ(r.status, run_status::done);
+        EXPECT_EQ(r.examined, 2u);
+        EXPECT_EQ(r.tagged, 1u);
+        EXPECT_EQ(r.not_found, 1u);
+    }
+    // Not owned: still open for its caller.
+    EXPECT_EQ(::write(fd, "!", 1), 1);
+    ::close(fd);
+    EXPECT_EQ(read_file(dir.file("out")),
+              "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>\r\n<CALL:6>UA9XYA <EOR>\r\n!");
+
+    int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    processing::filewriter out(full, true);
+    auto r = processing::tag_stream(processing::file_source(dir.file("my.adi")), out, &table);
+    EXPECT_EQ(r.status, run_status::output_unwritable);
+    EXPECT_EQ(r.error, ENOSPC);
+
+    processing::filewriter unused(::dup(1), true);
+    auto missing =
+        processing::tag_stream(processing::file_source(dir.file("none.adi")), unused, &table);
+    EXPECT_EQ(missing.status, run_status::input_unopenable);
+    EXPECT_EQ(missing.error, ENOENT);
+}
+
+// An input its caller opened goes through the same atomic output.
+TEST_F(Run, openedInput_isTaggedIntoTheNamedOutput) {
+    write_file(dir.file("my.adi"), "<CALL:6>UA9XYZ <EOR>\r\n");
+    int fd = ::open(dir.file("my.adi").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    auto r = tag_log(processing::file_source(fd, true), dir.file("chosen.adi"), &table);
+    EXPECT_EQ(r.status, run_status::done);
+    EXPECT_EQ(read_file(dir.file("chosen.adi")),
+              "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>\r\n");
+    EXPECT_EQ(files_in(dir.path().string()), 3u);
 }
 
 } // namespace
