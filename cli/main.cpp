@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -239,6 +240,17 @@ file_id id_of_stream_or_path(const std::string& name, int fd) {
     return name == standard_stream ? id_of_descriptor(fd) : id_of_path(name);
 }
 
+// Whether an output name is standard output: "-", or a name of what
+// standard output is (-o /dev/stdout). A terminal or a device such as
+// /dev/null shared with it does not count.
+bool is_standard_output(const std::string& output) {
+    struct stat named {
+    }, out{};
+    return output == standard_stream ||
+           (::stat(output.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+            !S_ISCHR(out.st_mode) && named.st_dev == out.st_dev && named.st_ino == out.st_ino);
+}
+
 // Whether the table file can be read at all; the reason goes to standard
 // error when not. (The table's loader reads a file it cannot open as empty.)
 bool table_readable(const std::string& path) {
@@ -259,10 +271,10 @@ class tagger {
 public:
     tagger(const options& opts, const processing::hashmapper& table)
         : opts(opts), table(table), table_id(id_of_path(opts.table)) {
-        const bool to_stdout =
-            opts.output == standard_stream ||
-            (opts.output.empty() &&
-             std::find(opts.logs.begin(), opts.logs.end(), standard_stream) != opts.logs.end());
+        // The lines must not mix with a tagged log on standard output.
+        const bool to_stdout = opts.output.empty() ? std::find(opts.logs.begin(), opts.logs.end(),
+                                                               standard_stream) != opts.logs.end()
+                                                   : is_standard_output(opts.output);
         report = to_stdout ? stderr : stdout;
     }
 
@@ -330,10 +342,38 @@ private:
                                processing::progress hooks) {
         auto source = log == standard_stream ? processing::file_source(STDIN_FILENO, false)
                                              : processing::file_source(log);
-        if (output != standard_stream)
-            return processing::tag_log(std::move(source), output, &table, std::move(hooks));
-        processing::filewriter out(STDOUT_FILENO, false);
-        return processing::tag_stream(std::move(source), out, &table, std::move(hooks));
+        if (output == standard_stream) {
+            processing::filewriter out(STDOUT_FILENO, false);
+            return processing::tag_stream(std::move(source), out, &table, std::move(hooks));
+        }
+        struct stat st {};
+        const bool exists = ::stat(output.c_str(), &st) == 0;
+        if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            // A device or a FIFO (-o /dev/null) is written into; replacing it
+            // with a file would take it away from everyone else.
+            processing::filewriter out(output);
+            auto r = processing::tag_stream(std::move(source), out, &table, std::move(hooks));
+            r.output = output;
+            return r;
+        }
+        return processing::tag_log(std::move(source), replaced_file(output), &table,
+                                   std::move(hooks));
+    }
+
+    // The file that an output name stands for: a symbolic link given with -o
+    // (/dev/stdout redirected to a file, say) is written through, so the file
+    // it points to is replaced rather than the link. A derived name is taken
+    // as it stands, and so is a link that leads nowhere.
+    std::string replaced_file(const std::string& output) const {
+        struct stat st {};
+        if (opts.output.empty() || ::lstat(output.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return output;
+        char* resolved = ::realpath(output.c_str(), nullptr);
+        if (!resolved)
+            return output;
+        std::string target = resolved;
+        std::free(resolved);
+        return target;
     }
 
     // An output that is the log being read, or the table, would destroy it:

@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -316,6 +318,33 @@ TEST_F(Cli, outputOption_namesTheOutputOfOneLog) {
     EXPECT_TRUE(to_stdout.err.starts_with("standard output: ")) << to_stdout.err;
 }
 
+// -o naming a FIFO or a device writes into it, and naming a link writes
+// the file it leads to: neither is replaced by a file of the output's name.
+TEST_F(Cli, outputOption_writesIntoFifosAndThroughLinks) {
+    write_file(dir.file("my.adi"), one_contact);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    // Opened for reading first, so the program's open does not wait.
+    int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto o = tag({"-o", dir.file("fifo"), dir.file("my.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::string got(4096, '\0');
+    ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    EXPECT_EQ(got, one_contact_tagged);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+
+    write_file(dir.file("target.adi"), "older");
+    std::filesystem::create_symlink("target.adi", dir.file("link.adi"));
+    o = tag({"-o", dir.file("link.adi"), dir.file("my.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.adi")));
+    EXPECT_EQ(read_file(dir.file("target.adi")), one_contact_tagged);
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"fifo", "link.adi", "my.adi", "rda.txt", "target.adi"}));
+}
+
 // An output that is the log being read (or the table) is refused with exit
 // status 4, and the file keeps its contents.
 TEST_F(Cli, outputThatIsAnInput_isRefused) {
@@ -388,5 +417,34 @@ TEST_P(CliNames, outputBesideTheLogUnderItsName) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CliNames, ::testing::ValuesIn(testsupport::bare_output_names),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The manual page renders without a warning, and names every option and
+// exit status that --help names.
+TEST(ManPage, rendersCleanlyAndCoversHelp) {
+    const std::string page = ZELMORA_MANPAGE;
+    std::FILE* groff = ::popen(("groff -man -ww -z '" + page + "' 2>&1").c_str(), "r");
+    ASSERT_NE(groff, nullptr);
+    std::string warnings;
+    char chunk[512];
+    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, groff))
+        warnings.append(chunk, n);
+    EXPECT_EQ(::pclose(groff), 0);
+    EXPECT_EQ(warnings, "");
+
+    std::string text = read_file(page);
+    for (std::size_t at; (at = text.find("\\-")) != std::string::npos;)
+        text.replace(at, 2, "-");
+    tempdir dir;
+    const std::string help = run(dir, {"--help"}).out;
+    std::regex option(R"((^|[ ,])(--?[a-z][a-z-]*))");
+    for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it)
+        EXPECT_TRUE(contains(text, (*it)[2].str())) << (*it)[2];
+    std::regex status(R"(\n  ([0-9]+)  )");
+    int statuses = 0;
+    for (std::sregex_iterator it(help.begin(), help.end(), status), end; it != end;
+         ++it, ++statuses)
+        EXPECT_TRUE(contains(text, ".B " + (*it)[1].str() + "\n")) << (*it)[1];
+    EXPECT_GE(statuses, 5);
+}
 
 } // namespace
