@@ -93,20 +93,19 @@ const value_option value_options[] = {
 bool take_value(const std::string& arg, int argc, char** argv, int& i, options& opts) {
     for (const value_option& o : value_options) {
         const std::string name = o.name;
-        if (arg.compare(0, name.size() + 1, name + "=") == 0) {
-            opts.*o.field = arg.substr(name.size() + 1);
-        } else if (arg == name && i + 1 < argc) {
-            opts.*o.field = argv[++i];
-        } else if (arg == name) {
+        std::string value;
+        if (arg.compare(0, name.size() + 1, name + "=") == 0)
+            value = arg.substr(name.size() + 1);
+        else if (arg == name && i + 1 < argc)
+            value = argv[++i];
+        else if (arg != name)
+            continue;
+        if (value.empty()) {
             std::fprintf(stderr, "zelmora-tag: %s needs a file name\n", o.name);
             return false;
-        } else {
-            continue;
         }
-        if (!(opts.*o.field).empty())
-            return true;
-        std::fprintf(stderr, "zelmora-tag: %s needs a file name\n", o.name);
-        return false;
+        opts.*o.field = value;
+        return true;
     }
     std::fprintf(stderr, "zelmora-tag: unknown option %s\n%s", arg.c_str(), usage);
     return false;
@@ -212,28 +211,25 @@ struct file_id {
     dev_t device = 0;
     ino_t inode = 0;
 
-    explicit file_id(const struct stat* st) {
-        if (st)
-            *this = file_id{true, st->st_dev, st->st_ino};
-    }
     bool same_as(const file_id& other) const {
         return known && other.known && device == other.device && inode == other.inode;
     }
-
-private:
-    file_id(bool known, dev_t device, ino_t inode) : known(known), device(device), inode(inode) {}
 };
+
+file_id id_of(const struct stat& st) {
+    return file_id{true, st.st_dev, st.st_ino};
+}
 
 file_id id_of_path(const std::string& path) {
     struct stat st {};
-    return file_id(::stat(path.c_str(), &st) == 0 ? &st : nullptr);
+    return ::stat(path.c_str(), &st) == 0 ? id_of(st) : file_id{};
 }
 
 // A descriptor counts only when it is a regular file: standard input and
 // output on one terminal are no conflict.
 file_id id_of_descriptor(int fd) {
     struct stat st {};
-    return file_id(::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? &st : nullptr);
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? id_of(st) : file_id{};
 }
 
 file_id id_of_stream_or_path(const std::string& name, int fd) {
@@ -244,11 +240,12 @@ file_id id_of_stream_or_path(const std::string& name, int fd) {
 // standard output is (-o /dev/stdout). A terminal or a device such as
 // /dev/null shared with it does not count.
 bool is_standard_output(const std::string& output) {
-    struct stat named {
-    }, out{};
-    return output == standard_stream ||
-           (::stat(output.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
-            !S_ISCHR(out.st_mode) && named.st_dev == out.st_dev && named.st_ino == out.st_ino);
+    if (output == standard_stream)
+        return true;
+    struct stat out {};
+    if (::fstat(STDOUT_FILENO, &out) != 0 || S_ISCHR(out.st_mode))
+        return false;
+    return id_of_path(output).same_as(id_of(out));
 }
 
 // Whether the table file can be read at all; the reason goes to standard
