@@ -359,7 +359,7 @@ void TMainForm::UpdateBtnClick(QObject*) {
     if (!success)
         return;
     const std::int32_t size = reply.content_length;
-    const std::int32_t day = settings::day_number(reply.last_modified);
+    const std::int32_t day = settings::local_day_number(reply.last_modified);
 
     if (size == StoredSize && day <= StoredDate) {
         ShowMessage(Message::update_not_required);

@@ -1,5 +1,6 @@
 #include "inifile.h"
 
+#include "common/ascii.h"
 #include "processing/atomicfile.h"
 
 #include <cerrno>
@@ -22,24 +23,7 @@ bool is_blank(char c) {
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i]))
-            return false;
-    return true;
+    return ascii::trim(s, is_blank);
 }
 
 enum class line_kind { blank, comment, section, key, other };
@@ -125,7 +109,7 @@ location locate(const std::vector<ini_line>& lines, std::string_view section,
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const ini_line& line = lines[i];
         if (at.section == location::none) {
-            if (line.kind == line_kind::section && same_name(line.name, section))
+            if (line.kind == line_kind::section && ascii::iequals(line.name, section))
                 at.section = at.last_content = i;
             continue;
         }
@@ -133,7 +117,7 @@ location locate(const std::vector<ini_line>& lines, std::string_view section,
             break;
         if (line.kind != line_kind::blank && line.kind != line_kind::comment)
             at.last_content = i;
-        if (line.kind == line_kind::key && same_name(line.name, key)) {
+        if (line.kind == line_kind::key && ascii::iequals(line.name, key)) {
             at.key = i;
             break;
         }
