@@ -1,6 +1,7 @@
 #include "tabletext.h"
 
 #include "atomicfile.h"
+#include "hashmapper.h"
 
 namespace processing {
 
@@ -24,6 +25,55 @@ std::string table_text_from_body(std::string_view body) {
             ++pos;
     }
     return text;
+}
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool is_callsign(std::string_view key) {
+    if (key.empty())
+        return false;
+    for (char c : key)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '/'))
+            return false;
+    return true;
+}
+
+// The key the loader takes from one piece: the bytes before the first '='.
+bool piece_has_callsign_key(std::string_view piece) {
+    const std::size_t eq = piece.find('=');
+    return eq != std::string_view::npos && is_callsign(piece.substr(0, eq));
+}
+
+} // namespace
+
+bool looks_like_table(std::string_view body) {
+    std::size_t first = 0;
+    while (first < body.size() && is_blank(body[first]))
+        ++first;
+    if (first < body.size() && body[first] == '<')
+        return false;
+    // Cut into pieces as the loader cuts the saved file: CRs dropped, a
+    // Ctrl-Z ends the data, a piece ends after an LF or at its size limit.
+    const std::string text = table_text_from_body(body);
+    std::string piece;
+    for (char c : text) {
+        if (c == '\r')
+            continue;
+        if (c == 26)
+            break;
+        piece += c;
+        if (c == '\n' || piece.size() == hashmapper::piece_bytes) {
+            if (piece_has_callsign_key(piece))
+                return true;
+            piece.clear();
+        }
+    }
+    return piece_has_callsign_key(piece);
 }
 
 bool save_table(const std::string& path, std::string_view body, int& error) {

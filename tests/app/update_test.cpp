@@ -521,9 +521,10 @@ TEST_F(Update, progress_duringGet_maximumIsLengthPositionFollowsBytesThenZero) {
         body += "R0AAA=QW-07\n";
     const std::string head = okReply(lengthAndDate(body.size(), newModified));
     using std::chrono::milliseconds;
+    // Pieces further apart than the bar's repaint interval each show.
     http_test::exchange get{{{head + body.substr(0, 1000)},
-                             {body.substr(1000, 1000), milliseconds(20)},
-                             {body.substr(2000), milliseconds(20)}},
+                             {body.substr(1000, 1000), milliseconds(60)},
+                             {body.substr(2000), milliseconds(60)}},
                             true};
     serve({once(head), {get}});
     config(1);
