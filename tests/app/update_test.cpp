@@ -205,7 +205,7 @@ protected:
 // --- every outcome of one click ---
 
 enum class Head { nothingListening, notFound, redirect, sameCopy, newCopy };
-enum class Get { none, ok, serverError, cutOff };
+enum class Get { none, ok, serverError, cutOff, html, empty, noContent };
 
 struct OutcomeCase {
     const char* name;
@@ -258,6 +258,30 @@ const OutcomeCase outcomeCases[] = {
      Get::cutOff,
      IDYES,
      {newDatabase, cantDownload},
+     {"HEAD", "GET"},
+     false},
+    {"refused_captivePortalHtml",
+     1,
+     Head::newCopy,
+     Get::html,
+     IDYES,
+     {newDatabase, cantDownload},
+     {"HEAD", "GET"},
+     false},
+    {"refused_emptyBody",
+     1,
+     Head::newCopy,
+     Get::empty,
+     IDYES,
+     {newDatabase, cantDownload},
+     {"HEAD", "GET"},
+     false},
+    {"refused_noContent204",
+     0,
+     Head::newCopy,
+     Get::noContent,
+     IDYES,
+     {newDatabaseRu, cantDownloadRu},
      {"HEAD", "GET"},
      false},
     {"downloadFailed_russian",
@@ -322,6 +346,16 @@ TEST_P(Outcome, click_serverReply_messagesAndStoredState) {
     case Get::cutOff:
         connections.push_back(once(
             okReply(lengthAndDate(body.size(), newModified), body.substr(0, body.size() / 2))));
+        break;
+    case Get::html:
+        connections.push_back(
+            once("HTTP/1.1 200 OK\r\n\r\n\n<html><body>Log in to the network</body></html>"));
+        break;
+    case Get::empty:
+        connections.push_back(once(okReply("Content-Length: 0\r\n")));
+        break;
+    case Get::noContent:
+        connections.push_back(once("HTTP/1.1 204 No Content\r\n\r\n"));
         break;
     }
     serve(std::move(connections));
