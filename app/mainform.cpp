@@ -396,7 +396,9 @@ void TMainForm::UpdateBtnClick(QObject*) {
     where.stored_date = StoredDate;
 
     update::callbacks hooks;
-    hooks.ask = [] { return ShowMessage(Message::new_database) == IDYES; };
+    hooks.ask = [](std::int32_t, std::int32_t) {
+        return ShowMessage(Message::new_database) == IDYES;
+    };
     hooks.downloaded = [] {
         // Shown before anything is written: rda.txt holds the old copy until OK.
         ShowMessage(Message::file_downloaded);

@@ -2,6 +2,7 @@
 #include "processing/atomicfile.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
+#include "update.h"
 
 #include <cstdio>
 #include <cstring>
@@ -100,7 +101,10 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (options && (arg == "-h" || arg == "--help")) {
             std::fputs(usage, stdout);
+            std::fputs(update_usage, stdout);
             return ok;
+        } else if (options && arg == "--update") {
+            return update_command(argc, argv);
         } else if (options && arg == "--table") {
             if (++i == argc) {
                 std::fputs("zelmora-tag: --table needs a file name\n", stderr);

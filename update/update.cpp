@@ -32,7 +32,7 @@ result run(transport& net, const target& where, const callbacks& hooks) {
         r.what = outcome::not_required;
         return r;
     }
-    if (!hooks.ask || !hooks.ask()) {
+    if (!hooks.ask || !hooks.ask(r.size, r.day)) {
         r.what = outcome::declined;
         return r;
     }

@@ -58,8 +58,9 @@ struct target {
 };
 
 struct callbacks {
-    // The question; true downloads. Empty: never downloads.
-    std::function<bool()> ask;
+    // The question, with the server copy's announced size and day; true
+    // downloads. Empty: never downloads.
+    std::function<bool(std::int32_t size, std::int32_t day)> ask;
     // The body passed its checks; called before anything is written.
     std::function<void()> downloaded;
     // The saved table, loaded, with the size and day it is remembered with;

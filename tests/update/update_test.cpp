@@ -215,7 +215,9 @@ TEST_P(Sequence, run_scriptedServer_outcomeCallsAndFiles) {
     std::string configWhenInstalled;
     std::unique_ptr<processing::hashmapper> table;
     update::callbacks hooks;
-    hooks.ask = [&] {
+    hooks.ask = [&](std::int32_t size, std::int32_t day) {
+        EXPECT_EQ(size, static_cast<std::int32_t>(served.size()));
+        EXPECT_EQ(day, may10Day);
         calls.push_back("ask");
         return c.answer;
     };
@@ -323,7 +325,7 @@ TEST_P(Server, realClient_hostileReply_refusedOrInstalled) {
     client.set_time_limits(std::chrono::seconds(2), std::chrono::seconds(2));
     update::http_transport net(client);
     update::callbacks hooks;
-    hooks.ask = [] { return true; };
+    hooks.ask = [](std::int32_t, std::int32_t) { return true; };
     const update::result r =
         update::run(net, {server.url(), dir.file("rda.txt"), dir.file("Config.ini"), 0, 0}, hooks);
     EXPECT_EQ(r.what, c.expected) << r.detail;
