@@ -170,10 +170,8 @@ int update_command(int argc, char** argv) {
                      r.detail.c_str());
         return cant_connect;
     case update::outcome::download_failed:
-    case update::outcome::cancelled:
-        std::fprintf(stderr, "zelmora-tag: can't download the file: %s\n", r.detail.c_str());
-        return cant_download;
     case update::outcome::refused:
+    case update::outcome::cancelled:
         std::fprintf(stderr, "zelmora-tag: can't download the file: %s\n", r.detail.c_str());
         return cant_download;
     case update::outcome::save_failed:
@@ -186,5 +184,5 @@ int update_command(int argc, char** argv) {
                      r.detail.c_str());
         return settings_refused;
     }
-    return cant_download;
+    return cant_download; // not reached: every outcome is handled above
 }

@@ -11,20 +11,31 @@ namespace update {
 
 const char* const database_url = ZELMORA_DATABASE_URL;
 
-result run(transport& net, const target& where, const callbacks& hooks) {
-    result r;
-    http::head_reply reply;
+namespace {
+
+// Runs one request; false with the outcome and the failure's text in `r` when
+// it was cancelled or failed.
+template <class Request> bool attempt(Request request, outcome on_failure, result& r) {
     try {
-        reply = net.head(where.url);
+        request();
+        return true;
     } catch (const http::cancelled& e) {
         r.what = outcome::cancelled;
         r.detail = e.what();
-        return r;
     } catch (const std::exception& e) {
-        r.what = outcome::check_failed;
+        r.what = on_failure;
         r.detail = e.what();
-        return r;
     }
+    return false;
+}
+
+} // namespace
+
+result run(transport& net, const target& where, const callbacks& hooks) {
+    result r;
+    http::head_reply reply;
+    if (!attempt([&] { reply = net.head(where.url); }, outcome::check_failed, r))
+        return r;
     r.size = reply.content_length;
     r.day = settings::local_day_number(reply.last_modified);
 
@@ -38,17 +49,9 @@ result run(transport& net, const target& where, const callbacks& hooks) {
     }
 
     std::string body; // held whole until it is saved
-    try {
-        net.get(where.url, body, hooks.progress, max_body_bytes);
-    } catch (const http::cancelled& e) {
-        r.what = outcome::cancelled;
-        r.detail = e.what();
+    if (!attempt([&] { net.get(where.url, body, hooks.progress, max_body_bytes); },
+                 outcome::download_failed, r))
         return r;
-    } catch (const std::exception& e) {
-        r.what = outcome::download_failed;
-        r.detail = e.what();
-        return r;
-    }
     if (!processing::looks_like_table(body)) {
         r.what = outcome::refused;
         r.detail = body.empty() ? "the body is empty" : "the body is no district table";
