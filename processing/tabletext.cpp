@@ -57,13 +57,18 @@ bool looks_like_table(std::string_view body) {
         ++first;
     if (first < body.size() && body[first] == '<')
         return false;
-    // Cut into pieces as the loader cuts the saved file: CRs dropped, a
-    // Ctrl-Z ends the data, a piece ends after an LF or at its size limit.
-    const std::string text = table_text_from_body(body);
+    // Cut into pieces as the loader cuts the saved file, read straight from
+    // the body: the text ends at a zero byte, each line end becomes CR LF of
+    // which the loader drops the CR, a Ctrl-Z ends the data, and a piece
+    // ends after an LF or at its size limit. The first callsign key decides.
     std::string piece;
-    for (char c : text) {
-        if (c == '\r')
-            continue;
+    for (std::size_t i = 0; i < body.size() && body[i] != '\0'; ++i) {
+        char c = body[i];
+        if (c == '\r') {
+            if (i + 1 < body.size() && body[i + 1] == '\n')
+                continue;
+            c = '\n';
+        }
         if (c == 26)
             break;
         piece += c;
