@@ -100,8 +100,9 @@ constexpr bool is_new(std::int32_t size, std::int32_t day, std::int32_t stored_s
     return size != stored_size || day > stored_date;
 }
 
-// Runs one update. Exceptions of the callbacks pass through, except
-// http::cancelled thrown by progress events, which is an outcome.
+// Runs one update. Exceptions of ask, downloaded and installed pass
+// through; one thrown by a progress event ends the download as failed
+// (http::cancelled as cancelled).
 result run(transport& net, const target& where, const callbacks& hooks);
 
 } // namespace update
