@@ -7,8 +7,8 @@
 #include "processing/atomicfile.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
-#include "processing/tabletext.h"
 #include "settings/config.h"
+#include "update/update.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,7 +39,7 @@ TMainForm* MainForm = nullptr;
 processing::hashmapper* Mapper = nullptr;
 std::int32_t StoredSize = 0;
 std::int32_t StoredDate = 0;
-std::string DatabaseUrl = ZELMORA_DATABASE_URL;
+std::string DatabaseUrl = update::database_url;
 
 namespace {
 
@@ -185,6 +185,11 @@ TMainForm::TMainForm(QWidget* owner)
             [this] { Guarded([this] { sEnglishClick(sEnglish); }); });
 
     IdHTTP = std::make_unique<http::client>();
+    // During a request the window handles its events; a close cancels it.
+    IdHTTP->set_idle([this] {
+        QCoreApplication::processEvents();
+        return !closeRequested;
+    });
 
     setAcceptDrops(true);
 }
@@ -214,8 +219,9 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (runActive) {
-        // The run lets go of the table first; StartBtnClick closes the window then.
+    if (runActive || requestActive) {
+        // The run lets go of the table first, or the request is cancelled;
+        // StartBtnClick or UpdateBtnClick closes the window then.
         closeRequested = true;
         event->ignore();
         return;
@@ -276,9 +282,9 @@ void TMainForm::Open1BtnClick(QObject*) {
 }
 
 void TMainForm::StartBtnClick(QObject*) {
-    // The window handles its events during a run; a second run would share
-    // the progress bar and could outlive the table.
-    if (runActive)
+    // The window handles its events during a run and during a request; a
+    // second run would share the progress bar and could outlive the table.
+    if (runActive || requestActive)
         return;
     const QString input = iADI->text();
     if (input.isEmpty()) {
@@ -340,76 +346,128 @@ void TMainForm::StartBtnClick(QObject*) {
     ProgressBar->setValue(0);
 }
 
+namespace {
+
+// The update's requests as the window makes them: a wait cursor and the
+// window's events handled meanwhile (the client's idle handler), with Start
+// and Update ignored until the request ends.
+class WindowTransport : public update::transport {
+public:
+    WindowTransport(http::client& client, bool& busy) : net(client), busy(busy) {}
+    http::head_reply head(const std::string& url) override {
+        Busy guard(busy);
+        return net.head(url);
+    }
+    void get(const std::string& url, std::string& body, const http::work_events& events,
+             std::size_t maxBody) override {
+        Busy guard(busy);
+        net.get(url, body, events, maxBody);
+    }
+
+private:
+    struct Busy {
+        bool& flag;
+        explicit Busy(bool& flag) : flag(flag) {
+            flag = true;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        ~Busy() {
+            QApplication::restoreOverrideCursor();
+            flag = false;
+        }
+    };
+    update::http_transport net;
+    bool& busy;
+};
+
+} // namespace
+
 void TMainForm::UpdateBtnClick(QObject*) {
-    // Replacing the table while a run holds it is not allowed.
-    if (runActive)
+    // Replacing the table while a run holds it is not allowed, and one
+    // request at a time.
+    if (runActive || requestActive)
         return;
-    std::string body; // the reply body, held whole until it is saved
     const std::string folder = ProgramFolder();
-    const std::string tablePath = folder + "rda.txt";
+    update::target where;
+    where.url = DatabaseUrl;
+    where.table_path = folder + "rda.txt";
+    where.config_path = folder + "Config.ini";
+    where.stored_size = StoredSize;
+    where.stored_date = StoredDate;
 
-    bool success = false;
-    http::head_reply reply;
-    try {
-        reply = IdHTTP->head(DatabaseUrl);
-        success = true;
-    } catch (const std::exception&) {
-        ShowMessage(Message::cant_connect);
-    }
-    if (!success)
-        return;
-    const std::int32_t size = reply.content_length;
-    const std::int32_t day = settings::day_number(reply.last_modified);
-
-    if (size == StoredSize && day <= StoredDate) {
-        ShowMessage(Message::update_not_required);
-        return;
-    }
-    if (ShowMessage(Message::new_database) != IDYES)
-        return;
-
+    update::callbacks hooks;
+    hooks.ask = [](std::int32_t, std::int32_t) {
+        return ShowMessage(Message::new_database) == IDYES;
+    };
+    hooks.downloaded = [] {
+        // Shown before anything is written: rda.txt holds the old copy until OK.
+        ShowMessage(Message::file_downloaded);
+    };
+    hooks.installed = [](std::unique_ptr<processing::hashmapper> table, std::int32_t size,
+                         std::int32_t day) {
+        delete Mapper;
+        Mapper = table.release();
+        StoredSize = size;
+        StoredDate = day;
+    };
     auto mode = [](http::work_mode m) { return m == http::work_mode::read ? wmRead : wmWrite; };
-    http::work_events events;
-    events.begin = [&](http::work_mode m, std::int32_t max) {
+    std::int32_t announced = 0;
+    QElapsedTimer sinceRepaint;
+    hooks.progress.begin = [&](http::work_mode m, std::int32_t max) {
+        announced = max;
+        sinceRepaint.invalidate();
         IdHTTPWorkBegin(this, mode(m), max);
     };
-    events.work = [&](http::work_mode m, std::int32_t count) { IdHTTPWork(this, mode(m), count); };
-    events.end = [&](http::work_mode m) { IdHTTPWorkEnd(this, mode(m)); };
-    success = false;
-    try {
-        IdHTTP->get(DatabaseUrl, body, events);
-        success = true;
-    } catch (const std::exception&) {
+    hooks.progress.work = [&](http::work_mode m, std::int32_t count) {
+        // Every piece of a body may arrive alone: repaint at most about
+        // thirty times a second, and at the announced end.
+        if (count == announced || !sinceRepaint.isValid() ||
+            sinceRepaint.hasExpired(repaintInterval)) {
+            IdHTTPWork(this, mode(m), count);
+            sinceRepaint.start();
+        }
+    };
+    hooks.progress.end = [&](http::work_mode m) { IdHTTPWorkEnd(this, mode(m)); };
+
+    WindowTransport net(*IdHTTP, requestActive);
+    const update::result result = update::run(net, where, hooks);
+    switch (result.what) {
+    case update::outcome::check_failed:
+        ShowMessage(Message::cant_connect);
+        break;
+    case update::outcome::not_required:
+        ShowMessage(Message::update_not_required);
+        break;
+    case update::outcome::download_failed:
+    case update::outcome::refused:
         ShowMessage(Message::cant_download);
+        break;
+    case update::outcome::save_failed:
+    case update::outcome::settings_refused:
+        throw std::runtime_error(result.detail);
+    case update::outcome::cancelled:
+        // The window was closed during a request; nothing was written.
+        if (closeRequested) {
+            closeRequested = false;
+            close();
+        }
+        break;
+    case update::outcome::declined:
+    case update::outcome::installed:
+        break;
     }
-    if (!success)
-        return;
-
-    // Shown before anything is written: rda.txt holds the old copy until OK.
-    ShowMessage(Message::file_downloaded);
-
-    // The new table replaces the old whole or not at all; a failure leaves
-    // the old file, the old table and the stored values as they were.
-    int error = 0;
-    if (!processing::save_table(tablePath, body, error))
-        throw std::runtime_error("Cannot create file \"" + tablePath + "\". " +
-                                 std::strerror(error));
-    auto* fresh = new processing::hashmapper(tablePath);
-    delete Mapper;
-    Mapper = fresh;
-    StoredSize = size;
-    StoredDate = day;
-    settings::write_version(folder + "Config.ini", size, day);
 }
 
+// A body that announces no length (chunked, to the close, or 0) still gets
+// a range of at least 1: 0 to 0 would make the bar a busy indicator.
 void TMainForm::IdHTTPWorkBegin(QObject*, TWorkMode AWorkMode, std::int32_t AWorkCountMax) {
     if (AWorkMode == wmRead)
-        ProgressBar->setMaximum(AWorkCountMax);
+        ProgressBar->setMaximum(std::max(1, AWorkCountMax));
 }
 
 void TMainForm::IdHTTPWork(QObject*, TWorkMode AWorkMode, std::int32_t AWorkCount) {
     if (AWorkMode == wmRead)
-        ProgressBar->setValue(AWorkCount);
+        ProgressBar->setValue(std::min(AWorkCount, ProgressBar->maximum()));
 }
 
 void TMainForm::IdHTTPWorkEnd(QObject*, TWorkMode AWorkMode) {

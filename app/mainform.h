@@ -96,6 +96,8 @@ public:
 
     // A tagging run is under way: the table and the window must stay as they are.
     bool running() const { return runActive; }
+    // An update request is under way.
+    bool requesting() const { return requestActive; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -109,7 +111,10 @@ private:
     QString openFileName;
     bool shownOnce = false;
     bool runActive = false;
-    // A close asked for during a run: the run stops, then the window closes.
+    // An update request is under way.
+    bool requestActive = false;
+    // A close asked for during a run or a request: it stops, then the window
+    // closes.
     bool closeRequested = false;
 
     void setFileName(const QString& name);

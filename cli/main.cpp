@@ -3,6 +3,7 @@
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
+#include "update.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -74,7 +75,7 @@ struct options {
     std::vector<std::string> logs; // "-" is standard input
 };
 
-enum class action { run, help, version, bad_usage };
+enum class action { run, update, help, version, bad_usage };
 
 // Options that take a file name, as "--table FILE" or "--table=FILE".
 struct value_option {
@@ -123,6 +124,8 @@ action parse(int argc, char** argv, options& opts) {
         }
         if (arg == "--")
             more_options = false;
+        else if (arg == "--update")
+            return action::update; // a command of its own, with its own options
         else if (arg == "-h" || arg == "--help")
             return action::help;
         else if (arg == "--version")
@@ -397,8 +400,11 @@ private:
 int main(int argc, char** argv) {
     options opts;
     switch (parse(argc, argv, opts)) {
+    case action::update:
+        return update_command(argc, argv);
     case action::help:
         std::fputs(usage, stdout);
+        std::fputs(update_usage, stdout);
         return ok;
     case action::version:
         std::puts("zelmora-tag " ZELMORA_VERSION);

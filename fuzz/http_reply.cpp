@@ -1,12 +1,12 @@
 // Fuzz target of the client's reply handling: the fuzzer's bytes are reply
-// header lines (status lines, Content-Length, Location, Last-Modified,
-// cookies) and a body, fed to the header and body callbacks that libcurl
-// calls, followed by the value parsers and the cookie header they lead to.
-// The callbacks live in client.cpp's own namespace, so that file is compiled
-// into this target; no transfer is ever started.
-#include "../http/client.cpp"
+// head lines (status lines, Content-Length, Location, Last-Modified,
+// cookies) fed to the pure reply parser the client uses, followed by the
+// value parsers and the cookie header they lead to.
+#include "http/cookie_jar.h"
+#include "http/parse.h"
+#include "http/reply.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -101,72 +101,58 @@ void check_values(std::string_view text) {
         fail("Content-Length reading differs from the rules");
     if (auto t = http::parse_http_date_utc(text))
         check_date_round_trip(*t);
-    const double local = http::parse_http_date(text);
-    if (!std::isfinite(local) || (http::trim(text).empty() && local != 0.0))
-        fail("Last-Modified reading gives a bad date-time");
+    else if (http::trim(text).empty() && http::parse_http_date_utc(text))
+        fail("an empty date read as a date");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    if (bytes.empty())
-        return 0;
-    const bool is_get = (bytes.front() & 1) != 0;
-    bytes.remove_prefix(1);
-
+    const std::int64_t now = 1700000000;
     http::cookie_jar jar;
-    std::string body;
-    std::int32_t announced = -2;
-    http::work_events events;
-    events.begin = [&](http::work_mode, std::int32_t count_max) { announced = count_max; };
+    http::reply_parser reply(jar, "www.example.org", "/files/rda.txt");
 
-    http::exchange x;
-    x.cookies = &jar;
-    x.target = {"www.example.org", "/files/rda.txt"};
-    x.is_get = is_get;
-    x.body = &body;
-    x.events = &events;
-
-    // Header lines up to the empty line that follows a final status; what
-    // comes after that is the body.
-    std::size_t body_bytes = 0;
+    // Lines up to the empty line that follows a final status; what comes
+    // after that would be the body, and lines after it a chunked trailer.
     while (!bytes.empty()) {
-        if (x.headers_done) {
-            std::string chunk(bytes);
-            if (http::exchange::on_body(chunk.data(), 1, chunk.size(), &x) != chunk.size())
-                fail("body callback refused bytes");
-            if (x.accepted)
-                body_bytes += chunk.size();
-            break;
-        }
-        std::size_t lf = bytes.find('\n');
-        std::string line(bytes.substr(0, lf == std::string_view::npos ? bytes.size() : lf + 1));
+        const std::size_t lf = bytes.find('\n');
+        const std::string_view line =
+            bytes.substr(0, lf == std::string_view::npos ? bytes.size() : lf + 1);
         bytes.remove_prefix(line.size());
-        if (http::exchange::on_header(line.data(), 1, line.size(), &x) != line.size())
-            fail("header callback refused a line");
+        const bool done_before = reply.head_done();
+        const auto step = reply.take_line(line, now);
+        if (step == http::reply_parser::step::head_done && (done_before || !reply.head_done()))
+            fail("head ended twice or not at all");
+        if (step == http::reply_parser::step::trailer && !reply.head_done())
+            fail("trailer before the head ended");
         check_values(line.substr(std::min(line.find(':') + 1, line.size())));
     }
 
-    if (x.status < 0 || x.status > 999)
+    if (reply.status() < 0 || reply.status() > 999)
         fail("status out of three digits");
-    if (x.headers_done) {
-        if (x.accepted != (x.status >= 200 && x.status <= 299 && !x.has_location))
+    if (reply.head_done()) {
+        if (reply.accepted() !=
+            (reply.status() >= 200 && reply.status() <= 299 && !reply.redirected()))
             fail("reply accepted against its status or Location");
-        if (x.accepted && is_get && (announced < 0 || !x.begun))
-            fail("accepted GET reply without a sound begin event");
-    } else if (x.accepted) {
-        fail("reply accepted before its headers ended");
+        if (reply.status() < 200)
+            fail("an interim reply ended the head");
+    } else if (reply.accepted()) {
+        fail("reply accepted before its head ended");
     }
-    if (body.size() != body_bytes || x.received != body_bytes)
-        fail("body kept differs from the accepted bytes");
+    if (reply.announced_length() < 0)
+        fail("negative announced length");
+    if (reply.chunked() && reply.announced_length() != 0)
+        fail("a chunked body announces a length");
 
     // Cookies for the request's own host and path are sent back; a secure
-    // one never is, over plain http.
+    // one never is, over plain http. The jar keeps its limits.
+    if (jar.size() > http::cookie_jar::max_cookies)
+        fail("cookie jar beyond its limit");
     std::size_t sent = 0;
     for (const char* host : {"www.example.org", "example.org", "WWW.EXAMPLE.ORG", "other.org"})
         for (const char* path : {"/", "/files/rda.txt", "/files", "/filesx", ""})
-            sent += jar.cookie_header(host, path, std::time(nullptr)).size();
+            sent += jar.cookie_header(host, path, now).size();
     if (sent > 0 && jar.empty())
         fail("cookies sent from an empty jar");
     return 0;

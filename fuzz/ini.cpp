@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++suffix;
     const std::string_view removed =
         std::string_view(contents).substr(prefix, contents.size() - prefix - suffix);
-    if (removed.find('\n') != std::string_view::npos)
+    if (removed.find_first_of("\r\n") != std::string_view::npos)
         fail("a line other than the key's changed");
 
     if (!(same_name(section, other_section) && same_name(key, other_key)) &&

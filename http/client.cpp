@@ -1,12 +1,11 @@
 #include "http/client.h"
 
 #include "http/cookie_jar.h"
-#include "http/parse.h"
+#include "http/reply.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <exception>
 #include <limits>
@@ -16,20 +15,6 @@
 namespace http {
 
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-bool icontains(std::string_view haystack, std::string_view needle) {
-    for (std::size_t i = 0; i + needle.size() <= haystack.size(); ++i)
-        if (iequals(haystack.substr(i, needle.size()), needle))
-            return true;
-    return false;
-}
 
 std::int32_t clamp_count(std::size_t n) {
     return static_cast<std::int32_t>(
@@ -80,23 +65,17 @@ private:
     curl_slist* list_ = nullptr;
 };
 
-// What one request learns from the replies to it. The reply fields start
-// afresh at every status line, so an interim 100 reply leaves nothing behind.
+// One request under way: the reply head as the parser reads it, and the
+// body with its progress and limits.
 struct exchange {
-    cookie_jar* cookies = nullptr;
-    url_parts target;
+    std::optional<reply_parser> reply;
     bool is_get = false;
     std::string* body = nullptr;
     const work_events* events = nullptr;
+    std::size_t max_body = std::numeric_limits<std::size_t>::max();
 
-    long status = 0;
-    bool has_location = false;
-    bool chunked = false;
-    std::optional<std::string> content_length;
-    std::optional<std::string> last_modified;
-    bool headers_done = false;
-    bool accepted = false; // final reply that succeeds: its body is kept
     bool begun = false;
+    bool too_large = false; // the body went beyond max_body
     std::size_t received = 0;
     std::exception_ptr callback_failure; // thrown by an event handler
     bool connected = false;
@@ -104,77 +83,31 @@ struct exchange {
 
     void touch() { last_activity = std::chrono::steady_clock::now(); }
 
-    void start_reply(std::string_view status_line) {
-        status = 0;
-        has_location = false;
-        chunked = false;
-        content_length.reset();
-        last_modified.reset();
-        headers_done = false;
-        accepted = false;
-        const std::size_t blank = status_line.find(' ');
-        if (blank != std::string_view::npos) {
-            for (std::size_t i = blank + 1; i < status_line.size() && i < blank + 4; ++i) {
-                if (status_line[i] < '0' || status_line[i] > '9') {
-                    status = 0;
-                    break;
-                }
-                status = status * 10 + (status_line[i] - '0');
-            }
+    // The final head has ended: a GET that succeeds begins its progress, or
+    // stops at once when it announces more than the caller takes.
+    bool begin_body() {
+        if (!reply->accepted() || !is_get)
+            return true;
+        const std::int32_t length = reply->content_length();
+        if (length > 0 && static_cast<std::uint64_t>(length) > max_body) {
+            too_large = true;
+            return false;
         }
-    }
-
-    void end_headers() {
-        if (status < 200)
-            return; // an interim reply: the real one follows
-        headers_done = true;
-        accepted = status >= 200 && status <= 299 && !has_location;
-        if (accepted && is_get) {
-            std::int32_t announced = 0;
-            if (!chunked && content_length)
-                announced = std::max<std::int32_t>(0, parse_content_length(*content_length));
-            begun = true;
-            if (events->begin)
-                events->begin(work_mode::read, announced);
-        }
-    }
-
-    void header(std::string_view line) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos)
-            return;
-        const std::string_view name = trim(line.substr(0, colon));
-        const std::string_view value = trim(line.substr(colon + 1));
-        if (iequals(name, "Set-Cookie"))
-            cookies->set_cookie(value, target.host, target.path, std::time(nullptr));
-        else if (iequals(name, "Set-Cookie2"))
-            cookies->set_cookie2(value, target.host, target.path, std::time(nullptr));
-        else if (iequals(name, "Location"))
-            has_location = true;
-        else if (iequals(name, "Transfer-Encoding"))
-            chunked = chunked || icontains(value, "chunked");
-        else if (iequals(name, "Content-Length") && !content_length)
-            content_length = std::string(value);
-        else if (iequals(name, "Last-Modified") && !last_modified)
-            last_modified = std::string(value);
+        begun = true;
+        if (events->begin)
+            events->begin(work_mode::read, reply->announced_length());
+        return true;
     }
 
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
         auto* x = static_cast<exchange*>(self);
         const std::size_t n = size * count;
         x->touch();
-        std::string_view line(data, n);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
         try {
-            if (line.starts_with("HTTP/"))
-                x->start_reply(line);
-            else if (x->headers_done)
-                ; // trailers of a chunked body
-            else if (line.empty())
-                x->end_headers();
-            else
-                x->header(line);
+            if (x->reply->take_line(std::string_view(data, n), std::time(nullptr)) ==
+                    reply_parser::step::head_done &&
+                !x->begin_body())
+                return 0;
         } catch (...) {
             // Nothing may escape into libcurl: stop the transfer, rethrow later.
             x->callback_failure = std::current_exception();
@@ -195,8 +128,12 @@ struct exchange {
         auto* x = static_cast<exchange*>(self);
         const std::size_t n = size * count;
         x->touch();
-        if (!x->accepted || x->body == nullptr)
+        if (!x->reply->accepted() || x->body == nullptr)
             return n; // the body of a failure reply is read and dropped
+        if (n > x->max_body - x->received) {
+            x->too_large = true;
+            return 0;
+        }
         try {
             x->body->append(data, n);
             x->received += n;
@@ -220,12 +157,26 @@ void set(CURL* easy, CURLoption option, const char* value) {
         throw error("libcurl refused an option");
 }
 
-// Drives one transfer until it ends or no byte has come for `stall` since the
-// connection was made or reused.
-CURLcode run(CURLM* multi, CURL* easy, exchange& x, std::chrono::milliseconds stall) {
+struct limits {
+    std::chrono::milliseconds stall;
+    std::chrono::milliseconds overall;
+    const std::function<bool()>* idle;
+};
+
+// How often the idle handler runs while a request waits.
+constexpr std::chrono::milliseconds idle_interval{10};
+
+// Drives one transfer until it ends, no byte has come for the stall limit
+// since the connection was made or reused, the overall limit has run out, or
+// the idle handler asks to stop.
+CURLcode run(CURLM* multi, CURL* easy, exchange& x, const limits& limit, bool& cancelled) {
     using clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
     if (curl_multi_add_handle(multi, easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
+    const bool has_idle = limit.idle != nullptr && *limit.idle;
+    const auto deadline = clock::now() + limit.overall;
+    auto next_idle = clock::now();
     CURLcode result = CURLE_OK;
     for (;;) {
         int running = 0;
@@ -242,17 +193,33 @@ CURLcode run(CURLM* multi, CURL* easy, exchange& x, std::chrono::milliseconds st
             }
         if (done)
             break;
-        int wait_ms = 1000;
+        const auto now = clock::now();
+        if (has_idle && now >= next_idle) {
+            if (!(*limit.idle)()) {
+                cancelled = true;
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            next_idle = clock::now() + idle_interval;
+        }
+        if (now >= deadline) {
+            result = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        auto wait = std::chrono::ceil<milliseconds>(deadline - now);
+        wait = std::min(wait, milliseconds(1000));
         if (x.connected) {
-            const auto idle = clock::now() - x.last_activity;
-            if (idle >= stall) {
+            const auto idle = now - x.last_activity;
+            if (idle >= limit.stall) {
                 result = CURLE_OPERATION_TIMEDOUT;
                 break;
             }
-            const auto rest = std::chrono::ceil<std::chrono::milliseconds>(stall - idle);
-            wait_ms = static_cast<int>(std::min<std::int64_t>(rest.count(), 1000));
+            wait = std::min(wait, std::chrono::ceil<milliseconds>(limit.stall - idle));
         }
-        if (curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr) != CURLM_OK) {
+        if (has_idle)
+            wait = std::min(wait, idle_interval);
+        if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr) !=
+            CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
@@ -271,6 +238,9 @@ struct client::impl {
     CURL* easy = nullptr;
     cookie_jar cookies;
     std::chrono::milliseconds stall{30000};
+    std::chrono::milliseconds head_limit{60000};
+    std::chrono::milliseconds get_limit{300000};
+    std::function<bool()> idle;
     char error_text[CURL_ERROR_SIZE] = {};
 
     void perform(exchange& x, const std::string& url);
@@ -280,15 +250,14 @@ struct client::impl {
 // retries once on a fresh one when a reused connection turns out to be dead
 // before any byte of the reply arrived.
 void client::impl::perform(exchange& x, const std::string& url) {
-    x.cookies = &cookies;
-    x.target = split_url(url);
+    const url_parts target = split_url(url);
+    x.reply.emplace(cookies, target.host, target.path);
 
     header_list headers;
     headers.add("Accept: text/html, */*");
     headers.add("Accept-Encoding: identity");
     headers.add("User-Agent: Mozilla/3.0 (compatible; Indy Library)");
-    const std::string cookie =
-        cookies.cookie_header(x.target.host, x.target.path, std::time(nullptr));
+    const std::string cookie = cookies.cookie_header(target.host, target.path, std::time(nullptr));
     if (!cookie.empty())
         headers.add("Cookie: " + cookie);
 
@@ -307,21 +276,27 @@ void client::impl::perform(exchange& x, const std::string& url) {
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, &x);
     error_text[0] = '\0';
 
-    const CURLcode rc = run(multi, easy, x, stall);
+    bool stopped = false;
+    const CURLcode rc =
+        run(multi, easy, x, {stall, x.is_get ? get_limit : head_limit, &idle}, stopped);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
 
     if (x.callback_failure)
         std::rethrow_exception(x.callback_failure);
+    if (stopped)
+        throw cancelled();
     const std::string what = (x.is_get ? "GET " : "HEAD ") + url + ": ";
+    if (x.too_large)
+        throw error(what + "body larger than " + std::to_string(x.max_body) + " bytes");
     if (rc == CURLE_OPERATION_TIMEDOUT && error_text[0] == '\0')
-        throw error(what + "no bytes within the time limit");
+        throw error(what + "time limit run out");
     if (rc != CURLE_OK)
         throw error(what + (error_text[0] ? error_text : curl_easy_strerror(rc)));
-    if (!x.headers_done)
+    if (!x.reply->head_done())
         throw error(what + "reply cut off");
-    if (x.status < 200 || x.status > 299)
-        throw error(what + "status " + std::to_string(x.status));
-    if (x.has_location)
+    if (x.reply->status() < 200 || x.reply->status() > 299)
+        throw error(what + "status " + std::to_string(x.reply->status()));
+    if (x.reply->redirected())
         throw error(what + "redirected");
 }
 
@@ -372,18 +347,27 @@ head_reply client::head(const std::string& url) {
     x.is_get = false;
     impl_->perform(x, url);
     head_reply reply;
-    if (x.content_length)
-        reply.content_length = parse_content_length(*x.content_length);
-    if (x.last_modified)
-        reply.last_modified = parse_http_date(*x.last_modified);
+    reply.content_length = x.reply->content_length();
+    reply.last_modified = x.reply->last_modified();
     return reply;
 }
 
-void client::get(const std::string& url, std::string& body, const work_events& events) {
+void client::set_overall_limits(std::chrono::milliseconds head, std::chrono::milliseconds get) {
+    impl_->head_limit = std::max(head, std::chrono::milliseconds(1));
+    impl_->get_limit = std::max(get, std::chrono::milliseconds(1));
+}
+
+void client::set_idle(std::function<bool()> idle) {
+    impl_->idle = std::move(idle);
+}
+
+void client::get(const std::string& url, std::string& body, const work_events& events,
+                 std::size_t max_body) {
     exchange x;
     x.is_get = true;
     x.body = &body;
     x.events = &events;
+    x.max_body = max_body;
     const std::size_t kept = body.size();
     try {
         impl_->perform(x, url);

@@ -1,22 +1,33 @@
 // The program's HTTP/1.1 client: HEAD and GET of one plain-http URL, with its
 // own cookies and a kept-open connection, over libcurl. No Qt. One client is
-// used from one thread at a time; requests block until they have ended.
+// used from one thread at a time; requests block until they have ended, but
+// call back an idle handler meanwhile so a window can go on handling events.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace http {
 
 // Every failure of a request: a refused or lost connection, an unknown host,
-// a time limit run out, a reply other than 2xx, a redirect, a cut-off body.
+// a time limit run out, a reply other than 2xx, a redirect, a cut-off body,
+// a body beyond the caller's limit.
 class error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The idle handler asked to stop the request.
+class cancelled : public error {
+public:
+    cancelled() : error("request cancelled") {}
 };
 
 enum class work_mode { read, write };
@@ -32,8 +43,8 @@ struct work_events {
 struct head_reply {
     // Content-Length as parse_content_length reads it; -1 when missing or bad.
     std::int32_t content_length = -1;
-    // Last-Modified as parse_http_date reads it; 0 when missing.
-    double last_modified = 0.0;
+    // Last-Modified in seconds since 1970 UTC; nothing when missing or bad.
+    std::optional<std::int64_t> last_modified;
 };
 
 class client {
@@ -44,16 +55,27 @@ public:
     client& operator=(const client&) = delete;
 
     // `connect` bounds name lookup and connecting; `stall` bounds a wait with
-    // no bytes arriving, rounded up to whole seconds. Defaults 15 s and 30 s.
+    // no bytes arriving. Defaults 15 s and 30 s.
     void set_time_limits(std::chrono::milliseconds connect, std::chrono::milliseconds stall);
+
+    // The longest a whole HEAD and a whole GET may take, however steadily
+    // bytes arrive. Defaults 60 s and 300 s.
+    void set_overall_limits(std::chrono::milliseconds head, std::chrono::milliseconds get);
+
+    // Called about every 10 ms while a request runs (never from inside
+    // libcurl's callbacks); returning false ends the request with
+    // http::cancelled. Empty: no calls.
+    void set_idle(std::function<bool()> idle);
 
     // Throws http::error unless the reply has a 2xx status and no Location.
     head_reply head(const std::string& url);
 
     // Appends the reply body to `body`, reporting its progress to `events`.
-    // Throws http::error as head does, and for a body cut short; `body` is
+    // Throws http::error as head does, for a body cut short, and for a body
+    // beyond `max_body` bytes, of which no more than that is read; `body` is
     // then left as it was.
-    void get(const std::string& url, std::string& body, const work_events& events = {});
+    void get(const std::string& url, std::string& body, const work_events& events = {},
+             std::size_t max_body = std::numeric_limits<std::size_t>::max());
 
 private:
     struct impl;

@@ -2,24 +2,29 @@
 
 #include "http/parse.h"
 
+#include "common/ascii.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <vector>
 
 namespace http {
 
 namespace {
 
-std::string to_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using ascii::iequals;
+using ascii::to_lower;
 
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && to_lower(a) == to_lower(b);
+// One key per name, domain and path; the separator cannot occur in a
+// domain, so no two triples share a key.
+std::string key_of(std::string_view name, std::string_view domain, std::string_view path) {
+    std::string key(domain);
+    key += '\n';
+    key += path;
+    key += '\n';
+    key += name;
+    return key;
 }
 
 std::string_view unquote(std::string_view s) {
@@ -154,28 +159,70 @@ void cookie_jar::store(std::string_view cookie_text, bool version2, std::string_
     }
     c.path = path.empty() || path.front() != '/' ? default_path(request_path) : path;
 
-    auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const cookie& old) {
-        return old.name == c.name && old.domain == c.domain && old.path == c.path;
-    });
+    if (c.name.size() + c.value.size() > max_cookie_bytes)
+        return;
     const bool expired = c.expires && *c.expires <= now;
-    if (same != cookies_.end()) {
+    std::string key = key_of(c.name, c.domain, c.path);
+    if (auto same = index_.find(key); same != index_.end()) {
+        const std::uint64_t serial = same->second;
         if (expired) {
-            cookies_.erase(same);
+            erase(serial);
         } else {
-            c.serial = same->serial;
-            *same = std::move(c);
+            // A replaced cookie keeps its age.
+            c.serial = serial;
+            cookies_[serial] = std::move(c);
         }
-    } else if (!expired) {
-        c.serial = next_serial_++;
-        cookies_.push_back(std::move(c));
+        return;
     }
+    if (expired)
+        return;
+    c.serial = next_serial_++;
+    const std::string domain_name = c.domain;
+    index_.emplace(std::move(key), c.serial);
+    by_domain_[domain_name].insert(c.serial);
+    cookies_.emplace(c.serial, std::move(c));
+    evict(now, domain_name);
+}
+
+void cookie_jar::erase(std::uint64_t serial) {
+    auto it = cookies_.find(serial);
+    if (it == cookies_.end())
+        return;
+    const cookie& c = it->second;
+    index_.erase(key_of(c.name, c.domain, c.path));
+    if (auto d = by_domain_.find(c.domain); d != by_domain_.end()) {
+        d->second.erase(serial);
+        if (d->second.empty())
+            by_domain_.erase(d);
+    }
+    cookies_.erase(it);
+}
+
+// Over the domain's limit its expired cookies go first, then its oldest; over
+// the jar's limit the oldest of all. Each step costs O(log n), so a flood of
+// cookies costs no more per cookie than a few.
+void cookie_jar::evict(std::int64_t now, const std::string& domain) {
+    if (auto d = by_domain_.find(domain);
+        d != by_domain_.end() && d->second.size() > max_per_domain) {
+        std::vector<std::uint64_t> expired;
+        for (std::uint64_t serial : d->second)
+            if (const cookie& c = cookies_.at(serial); c.expires && *c.expires <= now)
+                expired.push_back(serial);
+        for (std::uint64_t serial : expired)
+            erase(serial);
+        while ((d = by_domain_.find(domain)) != by_domain_.end() &&
+               d->second.size() > max_per_domain)
+            erase(*d->second.begin());
+    }
+    while (cookies_.size() > max_cookies)
+        erase(cookies_.begin()->first);
 }
 
 std::string cookie_jar::cookie_header(std::string_view host, std::string_view path,
                                       std::int64_t now) const {
     const std::string lower_host = to_lower(host);
     std::vector<const cookie*> matching;
-    for (const cookie& c : cookies_) {
+    for (const auto& [serial, c] : cookies_) {
         if (c.secure || (c.expires && *c.expires <= now))
             continue;
         const bool host_ok =

@@ -1,36 +1,19 @@
 #include "http/parse.h"
 
+#include "common/ascii.h"
+#include "common/civil.h"
+
 #include <array>
-#include <cctype>
-#include <ctime>
 #include <limits>
 
 namespace http {
 
 namespace {
 
+using ascii::is_digit;
+using ascii::is_letter;
+
 constexpr std::int64_t seconds_per_day = 86400;
-// Day number of 1 January 1970 in days since 30 December 1899.
-constexpr std::int64_t unix_epoch_day = 25569;
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool is_letter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_lower(std::string_view word, std::string_view lower_name) {
-    if (word.size() != lower_name.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (lower(word[i]) != lower_name[i])
-            return false;
-    return true;
-}
 
 // 1 to 12 for a month's three-letter abbreviation or full English name, else 0.
 int month_of(std::string_view word) {
@@ -38,7 +21,7 @@ int month_of(std::string_view word) {
         "january", "february", "march",     "april",   "may",      "june",
         "july",    "august",   "september", "october", "november", "december"};
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (equals_lower(word, names[i].substr(0, 3)) || equals_lower(word, names[i]))
+        if (ascii::iequals(word, names[i].substr(0, 3)) || ascii::iequals(word, names[i]))
             return static_cast<int>(i) + 1;
     return 0;
 }
@@ -47,28 +30,9 @@ bool is_weekday(std::string_view word) {
     static constexpr std::array<std::string_view, 7> names = {
         "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
     for (std::string_view name : names)
-        if (equals_lower(word, name.substr(0, 3)) || equals_lower(word, name))
+        if (ascii::iequals(word, name.substr(0, 3)) || ascii::iequals(word, name))
             return true;
     return false;
-}
-
-bool is_leap(std::int64_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int days_in_month(std::int64_t year, int month) {
-    static constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap(year) ? 29 : days[static_cast<std::size_t>(month - 1)];
-}
-
-// Days from 1 January 1970 to the given civil date (proleptic Gregorian).
-std::int64_t days_from_civil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
 }
 
 // Reads up to `max_digits` decimal digits at `pos`; false when there are none
@@ -89,11 +53,7 @@ bool read_number(std::string_view s, std::size_t& pos, int max_digits, std::int6
 } // namespace
 
 std::string_view trim(std::string_view value) {
-    while (!value.empty() && static_cast<unsigned char>(value.front()) <= ' ')
-        value.remove_prefix(1);
-    while (!value.empty() && static_cast<unsigned char>(value.back()) <= ' ')
-        value.remove_suffix(1);
-    return value;
+    return ascii::trim(value, ascii::is_space_or_control);
 }
 
 std::int32_t parse_content_length(std::string_view value) {
@@ -195,27 +155,11 @@ std::optional<std::int64_t> parse_http_date_utc(std::string_view value) {
         }
     }
 
-    if (year < 1 || month == 0 || day < 1 || day > days_in_month(year, month) || hour < 0 ||
+    if (year < 1 || month == 0 || day < 1 || day > civil::days_in_month(year, month) || hour < 0 ||
         hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    return days_from_civil(year, month, static_cast<int>(day)) * seconds_per_day + hour * 3600 +
-           minute * 60 + second - zone;
-}
-
-std::int64_t current_utc_offset() {
-    tzset();
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr)
-        return 0;
-    return local.tm_gmtoff;
-}
-
-double parse_http_date(std::string_view value) {
-    if (trim(value).empty())
-        return 0.0;
-    const std::int64_t utc = parse_http_date_utc(value).value_or(-unix_epoch_day * seconds_per_day);
-    return static_cast<double>(utc + current_utc_offset()) / seconds_per_day + unix_epoch_day;
+    return civil::days_from_civil(year, month, static_cast<int>(day)) * seconds_per_day +
+           hour * 3600 + minute * 60 + second - zone;
 }
 
 } // namespace http

@@ -1,6 +1,7 @@
 #include "tabletext.h"
 
 #include "atomicfile.h"
+#include "hashmapper.h"
 
 namespace processing {
 
@@ -24,6 +25,60 @@ std::string table_text_from_body(std::string_view body) {
             ++pos;
     }
     return text;
+}
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool is_callsign(std::string_view key) {
+    if (key.empty())
+        return false;
+    for (char c : key)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '/'))
+            return false;
+    return true;
+}
+
+// The key the loader takes from one piece: the bytes before the first '='.
+bool piece_has_callsign_key(std::string_view piece) {
+    const std::size_t eq = piece.find('=');
+    return eq != std::string_view::npos && is_callsign(piece.substr(0, eq));
+}
+
+} // namespace
+
+bool looks_like_table(std::string_view body) {
+    std::size_t first = 0;
+    while (first < body.size() && is_blank(body[first]))
+        ++first;
+    if (first < body.size() && body[first] == '<')
+        return false;
+    // Cut into pieces as the loader cuts the saved file, read straight from
+    // the body: the text ends at a zero byte, each line end becomes CR LF of
+    // which the loader drops the CR, a Ctrl-Z ends the data, and a piece
+    // ends after an LF or at its size limit. The first callsign key decides.
+    std::string piece;
+    for (std::size_t i = 0; i < body.size() && body[i] != '\0'; ++i) {
+        char c = body[i];
+        if (c == '\r') {
+            if (i + 1 < body.size() && body[i + 1] == '\n')
+                continue;
+            c = '\n';
+        }
+        if (c == 26)
+            break;
+        piece += c;
+        if (c == '\n' || piece.size() == hashmapper::piece_bytes) {
+            if (piece_has_callsign_key(piece))
+                return true;
+            piece.clear();
+        }
+    }
+    return piece_has_callsign_key(piece);
 }
 
 bool save_table(const std::string& path, std::string_view body, int& error) {

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang in build-fuzz and runs each
+# Builds the libFuzzer targets of fuzz/ with clang in build-fuzz (the main
+# project with ZELMORA_FUZZ on, so they link the real, instrumented library
+# targets) and runs each
 # for SECONDS_PER_TARGET seconds (default 45) on a copy of its seed corpus.
 # New corpus entries and crash files go to a scratch folder (FUZZ_WORK, by
 # default build-fuzz/work), never into the repository. Exits non-zero when a
@@ -19,8 +21,8 @@ bash scripts/deps.sh clang libclang-rt-14-dev
 
 build=build-fuzz
 work=${FUZZ_WORK:-$build/work}
-cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DZELMORA_FUZZ=ON -DZELMORA_GUI=OFF >/dev/null
 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-2}" --target "${targets[@]}"
 
 # The engine target runs every input four times over, the smallest buffer one
@@ -41,7 +43,7 @@ for t in "${targets[@]}"; do
     cp fuzz/corpus/"$t"/* "$corpus"/
     echo "== $t: ${seconds}s"
     status=0
-    nice -n 19 "$build/$t" "$corpus" -max_total_time="$seconds" -max_len="$(max_len "$t")" \
+    nice -n 19 "$build/fuzz/$t" "$corpus" -max_total_time="$seconds" -max_len="$(max_len "$t")" \
         -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$artifacts/" 2>"$work/$t/log" || status=$?
     grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$work/$t/log" || true

@@ -1,5 +1,6 @@
 #include "inifile.h"
 
+#include "common/ascii.h"
 #include "processing/atomicfile.h"
 
 #include <cerrno>
@@ -17,29 +18,20 @@ namespace {
 constexpr std::size_t max_value_length = 2047;
 constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
 
+constexpr char ctrl_z = 26;
+
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// A Ctrl-Z at the end of a line (the old end-of-file mark) belongs to no
+// value, and a line of nothing else is blank.
+bool is_blank_or_eof(char c) {
+    return is_blank(c) || c == ctrl_z;
+}
+
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i]))
-            return false;
-    return true;
+    return ascii::trim(s, is_blank);
 }
 
 enum class line_kind { blank, comment, section, key, other };
@@ -62,7 +54,7 @@ ini_line classify(std::string_view contents, std::size_t begin, std::size_t cont
     line.end = end;
     std::string_view text = contents.substr(begin, content_end - begin);
     std::string_view body = trim(text);
-    if (body.empty()) {
+    if (ascii::trim(body, is_blank_or_eof).empty()) {
         line.kind = line_kind::blank;
         return line;
     }
@@ -89,22 +81,27 @@ ini_line classify(std::string_view contents, std::size_t begin, std::size_t cont
     std::size_t ve = content_end;
     while (vb < ve && is_blank(contents[vb]))
         ++vb;
-    while (ve > vb && is_blank(contents[ve - 1]))
+    while (ve > vb && is_blank_or_eof(contents[ve - 1]))
         --ve;
     line.value_begin = vb;
     line.value_end = ve;
     return line;
 }
 
+// Lines end at CR LF, at a lone CR or at LF, as the profile functions read
+// them; so LF CR ends one line and then an empty one.
 std::vector<ini_line> split_lines(std::string_view contents) {
     std::vector<ini_line> lines;
     std::size_t pos = contents.substr(0, utf8_bom.size()) == utf8_bom ? utf8_bom.size() : 0;
     while (pos < contents.size()) {
-        auto lf = contents.find('\n', pos);
-        std::size_t end = lf == std::string_view::npos ? contents.size() : lf + 1;
-        std::size_t content_end = lf == std::string_view::npos ? contents.size() : lf;
-        if (lf != std::string_view::npos && content_end > pos && contents[content_end - 1] == '\r')
-            --content_end;
+        const std::size_t stop = contents.find_first_of("\r\n", pos);
+        std::size_t content_end = stop == std::string_view::npos ? contents.size() : stop;
+        std::size_t end = content_end;
+        if (stop != std::string_view::npos) {
+            end = stop + 1;
+            if (contents[stop] == '\r' && end < contents.size() && contents[end] == '\n')
+                ++end;
+        }
         lines.push_back(classify(contents, pos, content_end, end));
         pos = end;
     }
@@ -125,7 +122,7 @@ location locate(const std::vector<ini_line>& lines, std::string_view section,
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const ini_line& line = lines[i];
         if (at.section == location::none) {
-            if (line.kind == line_kind::section && same_name(line.name, section))
+            if (line.kind == line_kind::section && ascii::iequals(line.name, section))
                 at.section = at.last_content = i;
             continue;
         }
@@ -133,7 +130,7 @@ location locate(const std::vector<ini_line>& lines, std::string_view section,
             break;
         if (line.kind != line_kind::blank && line.kind != line_kind::comment)
             at.last_content = i;
-        if (line.kind == line_kind::key && same_name(line.name, key)) {
+        if (line.kind == line_kind::key && ascii::iequals(line.name, key)) {
             at.key = i;
             break;
         }
@@ -141,11 +138,15 @@ location locate(const std::vector<ini_line>& lines, std::string_view section,
     return at;
 }
 
+// The text's first line end, for the lines a write adds; CR LF in a text
+// without one.
 std::string_view line_end_of(std::string_view contents) {
-    auto lf = contents.find('\n');
-    if (lf != std::string_view::npos && lf > 0 && contents[lf - 1] == '\r')
+    const std::size_t stop = contents.find_first_of("\r\n");
+    if (stop == std::string_view::npos)
         return "\r\n";
-    return lf == std::string_view::npos ? "\r\n" : "\n";
+    if (contents[stop] == '\n')
+        return "\n";
+    return stop + 1 < contents.size() && contents[stop + 1] == '\n' ? "\r\n" : "\r";
 }
 
 enum class read_result { ok, missing, failed };
@@ -265,7 +266,8 @@ std::string with_value(std::string_view contents, std::string_view section, std:
         if (last.content_end == last.end)
             added += eol;
     } else {
-        if (!contents.empty() && contents.back() != '\n' && contents != utf8_bom)
+        if (!contents.empty() && contents.back() != '\n' && contents.back() != '\r' &&
+            contents != utf8_bom)
             added += eol;
         added.append("[").append(section).append("]").append(eol);
     }

@@ -8,6 +8,8 @@
 
 #include "http/test_server.h"
 
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -203,7 +205,7 @@ protected:
 // --- every outcome of one click ---
 
 enum class Head { nothingListening, notFound, redirect, sameCopy, newCopy };
-enum class Get { none, ok, serverError, cutOff };
+enum class Get { none, ok, serverError, cutOff, html, empty, noContent };
 
 struct OutcomeCase {
     const char* name;
@@ -256,6 +258,30 @@ const OutcomeCase outcomeCases[] = {
      Get::cutOff,
      IDYES,
      {newDatabase, cantDownload},
+     {"HEAD", "GET"},
+     false},
+    {"refused_captivePortalHtml",
+     1,
+     Head::newCopy,
+     Get::html,
+     IDYES,
+     {newDatabase, cantDownload},
+     {"HEAD", "GET"},
+     false},
+    {"refused_emptyBody",
+     1,
+     Head::newCopy,
+     Get::empty,
+     IDYES,
+     {newDatabase, cantDownload},
+     {"HEAD", "GET"},
+     false},
+    {"refused_noContent204",
+     0,
+     Head::newCopy,
+     Get::noContent,
+     IDYES,
+     {newDatabaseRu, cantDownloadRu},
      {"HEAD", "GET"},
      false},
     {"downloadFailed_russian",
@@ -320,6 +346,16 @@ TEST_P(Outcome, click_serverReply_messagesAndStoredState) {
     case Get::cutOff:
         connections.push_back(once(
             okReply(lengthAndDate(body.size(), newModified), body.substr(0, body.size() / 2))));
+        break;
+    case Get::html:
+        connections.push_back(
+            once("HTTP/1.1 200 OK\r\n\r\n\n<html><body>Log in to the network</body></html>"));
+        break;
+    case Get::empty:
+        connections.push_back(once(okReply("Content-Length: 0\r\n")));
+        break;
+    case Get::noContent:
+        connections.push_back(once("HTTP/1.1 204 No Content\r\n\r\n"));
         break;
     }
     serve(std::move(connections));
@@ -521,9 +557,10 @@ TEST_F(Update, progress_duringGet_maximumIsLengthPositionFollowsBytesThenZero) {
         body += "R0AAA=QW-07\n";
     const std::string head = okReply(lengthAndDate(body.size(), newModified));
     using std::chrono::milliseconds;
+    // Pieces further apart than the bar's repaint interval each show.
     http_test::exchange get{{{head + body.substr(0, 1000)},
-                             {body.substr(1000, 1000), milliseconds(20)},
-                             {body.substr(2000), milliseconds(20)}},
+                             {body.substr(1000, 1000), milliseconds(60)},
+                             {body.substr(2000), milliseconds(60)}},
                             true};
     serve({once(head), {get}});
     config(1);
@@ -578,6 +615,155 @@ TEST_F(Update, progress_sendingEvents_changeNothing) {
     form->IdHTTPWorkEnd(form.get(), wmWrite);
     EXPECT_EQ(form->ProgressBar->maximum(), 50);
     EXPECT_EQ(form->ProgressBar->value(), 7);
+}
+
+// A body of one-byte chunks, or one with no announced length: the bar keeps
+// a range (never the busy indicator) and repaints about thirty times a
+// second at most.
+struct BarCase {
+    const char* name;
+    bool chunked;
+};
+void PrintTo(const BarCase& c, std::ostream* out) {
+    *out << c.name;
+}
+const BarCase barCases[] = {{"oneByteChunks", true}, {"toTheClose", false}};
+
+class Bar : public Update, public testing::WithParamInterface<BarCase> {};
+
+TEST_P(Bar, progress_noAnnouncedLength_rangeKeptRepaintsBounded) {
+    std::string table;
+    while (table.size() < 20000)
+        table += "R0AAA=QW-07\n";
+    using std::chrono::milliseconds;
+    std::vector<http_test::piece> pieces;
+    if (GetParam().chunked) {
+        pieces.push_back({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"});
+        // Twenty groups of one-byte chunks, 10 ms apart: some 200 ms of body.
+        const std::size_t group = table.size() / 20 + 1;
+        for (std::size_t at = 0; at < table.size(); at += group) {
+            std::string bytes;
+            for (std::size_t i = at; i < std::min(table.size(), at + group); ++i)
+                bytes += std::string("1\r\n") + table[i] + "\r\n";
+            pieces.push_back({bytes, milliseconds(10)});
+        }
+        pieces.push_back({"0\r\n\r\n"});
+    } else {
+        pieces.push_back({"HTTP/1.1 200 OK\r\n\r\n"});
+        for (std::size_t at = 0; at < table.size(); at += 1000)
+            pieces.push_back({table.substr(at, 1000), milliseconds(10)});
+    }
+    serve({once(okReply(lengthAndDate(table.size(), newModified))),
+           {http_test::exchange{pieces, true}}});
+    config(1);
+    start();
+    int values = 0;
+    bool empty = false;
+    auto check = [&] {
+        if (form->ProgressBar->maximum() <= form->ProgressBar->minimum())
+            empty = true;
+    };
+    QObject::connect(form->ProgressBar, &QProgressBar::valueChanged, [&] {
+        ++values;
+        check();
+    });
+    // The range has no signal of its own: look at it while the window
+    // handles its events during the request.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, check);
+    poll.start(5);
+
+    QElapsedTimer took;
+    took.start();
+    click({IDYES, IDOK});
+    const qint64 elapsed = took.elapsed();
+    poll.stop();
+    expectBoxes({newDatabase, downloaded});
+    EXPECT_FALSE(empty);
+    EXPECT_GE(form->ProgressBar->maximum(), 1);
+    EXPECT_EQ(form->ProgressBar->value(), 0);
+    EXPECT_GE(values, 2);
+    EXPECT_LE(values, elapsed / 33 + 3) << elapsed << " ms";
+    ASSERT_NE(Mapper, nullptr);
+    EXPECT_NE(Mapper->find("R0AAA"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, Bar, testing::ValuesIn(barCases), caseName);
+
+// --- the window during a request ---
+
+TEST_F(Update, duringRequest_eventsHandledWaitCursorStartAndUpdateIgnored) {
+    const std::string body = servedBody();
+    using std::chrono::milliseconds;
+    const std::string head = okReply(lengthAndDate(body.size(), newModified));
+    http_test::exchange slowHead{
+        {{"HTTP/1.1 200 OK\r\n"},
+         {lengthAndDate(body.size(), newModified) + "\r\n", milliseconds(400)}},
+        true};
+    http_test::exchange slowGet{{{head}, {body, milliseconds(400)}}, true};
+    serve({{slowHead}, {slowGet}});
+    config(1);
+    start();
+    const std::string oldTable = read_file(file("rda.txt"));
+
+    int ticks = 0;
+    int busyTicks = 0;
+    bool waitCursor = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!form->requesting())
+            return;
+        ++busyTicks;
+        const QCursor* cursor = QApplication::overrideCursor();
+        waitCursor = waitCursor || (cursor && cursor->shape() == Qt::WaitCursor);
+        // Ignored while the request runs: no box for the empty file box, no
+        // second request, and the table stays where it is.
+        form->StartBtn->click();
+        form->UpdateBtn->click();
+        EXPECT_EQ(read_file(file("rda.txt")), oldTable);
+    });
+    timer.start(20);
+    click({IDYES, IDOK});
+    timer.stop();
+
+    expectBoxes({newDatabase, downloaded});
+    EXPECT_GE(busyTicks, 20) << ticks;
+    EXPECT_TRUE(waitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(form->requesting());
+    EXPECT_EQ(methods(), (std::vector<std::string>{"HEAD", "GET"}));
+    expectInstalled(static_cast<std::int32_t>(body.size()), newDay);
+}
+
+TEST_F(Update, closeDuringDownload_requestCancelledNothingWritten) {
+    const std::string body = servedBody();
+    using std::chrono::milliseconds;
+    const std::string head = okReply(lengthAndDate(body.size(), newModified));
+    http_test::exchange slowGet{{{head}, {body, milliseconds(3000)}}, true};
+    serve({once(head), {slowGet}});
+    config(1);
+    start();
+    const std::string oldTable = read_file(file("rda.txt"));
+    const std::string oldConfig = read_file(file("Config.ini"));
+
+    bool wasRequesting = false;
+    QTimer::singleShot(200, form.get(), [&] {
+        wasRequesting = form->requesting();
+        form->close();
+    });
+    QElapsedTimer took;
+    took.start();
+    click({IDYES});
+    EXPECT_LT(took.elapsed(), 2000);
+    EXPECT_TRUE(wasRequesting);
+    expectBoxes({newDatabase});
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Mapper, nullptr);
+    EXPECT_EQ(read_file(file("rda.txt")), oldTable);
+    EXPECT_EQ(read_file(file("Config.ini")), oldConfig);
+    EXPECT_EQ(StoredSize, oldSize);
+    EXPECT_EQ(StoredDate, oldDay);
 }
 
 // --- during a tagging run ---

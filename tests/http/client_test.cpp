@@ -1,7 +1,6 @@
 #include "http/client.h"
 
 #include "test_server.h"
-#include "tz_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -58,13 +57,12 @@ struct event_log {
 };
 
 TEST(Client, head_sendsExactRequestAndReadsReply) {
-    http_test::tz_guard tz("UTC0");
     test_server server({{reply("HTTP/1.1 200 OK\r\nContent-Length: 1234\r\n"
                                "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n\r\n")}});
     quick_client client;
     const http::head_reply r = client.head(server.url());
     EXPECT_EQ(r.content_length, 1234);
-    EXPECT_NEAR(r.last_modified, 34644 + 31777.0 / 86400, 1e-9);
+    EXPECT_EQ(r.last_modified, std::optional<std::int64_t>(784111777)); // 1994-11-06 08:49:37
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     ASSERT_EQ(requests[0].size(), 1u);
@@ -76,7 +74,7 @@ TEST(Client, head_withoutHeaders_givesMinusOneAndZero) {
     quick_client client;
     const http::head_reply r = client.head(server.url());
     EXPECT_EQ(r.content_length, -1);
-    EXPECT_EQ(r.last_modified, 0.0);
+    EXPECT_EQ(r.last_modified, std::nullopt);
 }
 
 TEST(Client, get_sendsExactRequestAndAppendsBody) {

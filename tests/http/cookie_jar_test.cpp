@@ -176,4 +176,47 @@ TEST(CookieJar, maxAge_expiresWithTime) {
     EXPECT_EQ(jar.cookie_header("h", "/", now + 60), "");
 }
 
+// The limits of RFC 6265 section 6.1, the oldest cookie going first.
+TEST(CookieJar, limits_oldestEvictedFirst) {
+    using jar_t = http::cookie_jar;
+    http::cookie_jar jar;
+    for (std::size_t i = 0; i < jar_t::max_per_domain + 10; ++i)
+        jar.set_cookie("c" + std::to_string(i) + "=1", "example.org", "/", now);
+    EXPECT_EQ(jar.size(), jar_t::max_per_domain);
+    const std::string line = jar.cookie_header("example.org", "/", now);
+    EXPECT_EQ(line.find("c9="), std::string::npos);
+    EXPECT_EQ(line.find("c10=1"), 0u);
+
+    // Replacing a cookie keeps its age: c10 is still the oldest and goes next.
+    jar.set_cookie("c10=2", "example.org", "/", now);
+    jar.set_cookie("newest=1", "example.org", "/", now);
+    EXPECT_EQ(jar.cookie_header("example.org", "/", now).find("c10="), std::string::npos);
+
+    for (std::size_t i = 0; i < jar_t::max_cookies + 100; ++i)
+        jar.set_cookie("a=1", "h" + std::to_string(i) + ".example.net", "/", now);
+    EXPECT_EQ(jar.size(), jar_t::max_cookies);
+    EXPECT_EQ(jar.cookie_header("example.org", "/", now), "");
+    EXPECT_EQ(jar.cookie_header("h99.example.net", "/", now), "");
+    EXPECT_EQ(jar.cookie_header("h100.example.net", "/", now), "a=1");
+}
+
+TEST(CookieJar, expiredCookiesOfDomainGoBeforeLiveOnes) {
+    http::cookie_jar jar;
+    jar.set_cookie("old=1", "example.org", "/", now);
+    jar.set_cookie("soon=1; Max-Age=10", "example.org", "/", now);
+    for (std::size_t i = 2; i < http::cookie_jar::max_per_domain + 1; ++i)
+        jar.set_cookie("c" + std::to_string(i) + "=1", "example.org", "/", now + 20);
+    EXPECT_EQ(jar.size(), http::cookie_jar::max_per_domain);
+    EXPECT_NE(jar.cookie_header("example.org", "/", now + 20).find("old=1"), std::string::npos);
+}
+
+TEST(CookieJar, cookieOverSizeLimit_ignored) {
+    http::cookie_jar jar;
+    const std::size_t limit = http::cookie_jar::max_cookie_bytes;
+    jar.set_cookie("big=" + std::string(limit - 2, 'x'), "example.org", "/", now);
+    jar.set_cookie("fits=" + std::string(limit - 4, 'x'), "example.org", "/", now);
+    EXPECT_EQ(jar.size(), 1u);
+    EXPECT_EQ(jar.cookie_header("example.org", "/", now).substr(0, 5), "fits=");
+}
+
 } // namespace

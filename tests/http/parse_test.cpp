@@ -1,11 +1,10 @@
 #include "http/parse.h"
 
-#include "tz_guard.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -46,51 +45,49 @@ TEST_P(ContentLength, parse_givesExpectedValue) {
 INSTANTIATE_TEST_SUITE_P(Values, ContentLength, testing::ValuesIn(length_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-constexpr double day_1994_11_06 = 34644;
-constexpr double at_08_49_37 = 31777.0 / 86400;
-constexpr double hour = 1.0 / 24;
+// Seconds since 1970 UTC of a day counted from 1 January 1970 and a time.
+constexpr std::int64_t utc(std::int64_t day, int hour, int minute, int second) {
+    return day * 86400 + hour * 3600 + minute * 60 + second;
+}
+constexpr std::int64_t day_1994_11_06 = 9075;
+constexpr std::int64_t at_1994_11_06_08_49_37 = utc(day_1994_11_06, 8, 49, 37);
 
 struct DateCase {
     const char* name;
-    const char* tz; // POSIX TZ: UTC-3 is three hours ahead of UTC
     const char* input;
-    double expected;
+    std::optional<std::int64_t> expected;
 };
 
 const DateCase date_cases[] = {
-    {"rfc1123", "UTC0", "Sun, 06 Nov 1994 08:49:37 GMT", day_1994_11_06 + at_08_49_37},
-    {"rfc850", "UTC0", "Sunday, 06-Nov-94 08:49:37 GMT", day_1994_11_06 + at_08_49_37},
-    {"asctime", "UTC0", "Sun Nov  6 08:49:37 1994", day_1994_11_06 + at_08_49_37},
-    {"noWeekday", "UTC0", "06 Nov 1994 08:49:37 GMT", day_1994_11_06 + at_08_49_37},
-    {"blanksAround", "UTC0", "  Sun, 06 Nov 1994 08:49:37 GMT\t", day_1994_11_06 + at_08_49_37},
-    {"lowerCaseMonth", "UTC0", "Sun, 06 nov 1994 08:49:37 GMT", day_1994_11_06 + at_08_49_37},
-    {"upperCaseMonth", "UTC0", "SUN, 06 NOV 1994 08:49:37 GMT", day_1994_11_06 + at_08_49_37},
-    {"zoneNameIsNoOffset", "UTC0", "Sun, 06 Nov 1994 08:49:37 EST", day_1994_11_06 + at_08_49_37},
-    {"zoneAheadTakenOut", "UTC0", "Sun, 06 Nov 1994 11:49:37 +0300", day_1994_11_06 + at_08_49_37},
-    {"zoneBehindTakenOut", "UTC0", "Sun, 06 Nov 1994 03:19:37 -0530", day_1994_11_06 + at_08_49_37},
-    {"zoneCrossesMidnight", "UTC0", "Sun, 06 Nov 1994 01:00:00 +0300", day_1994_11_06 - 2 * hour},
-    {"twoDigitYear79Is2079", "UTC0", "Sunday, 01-Jan-79 00:00:00 GMT", 65381},
-    {"twoDigitYear71Is2071", "UTC0", "Monday, 15-Jun-71 00:00:00 GMT", 62624},
-    {"twoDigitYear80Is1980", "UTC0", "Tuesday, 01-Jan-80 00:00:00 GMT", 29221},
-    {"leapDay", "UTC0", "Tue, 29 Feb 2000 00:00:00 GMT", 36585},
-    {"lateEveningAheadIsNextDay", "UTC-3", "Sat, 01 Jan 2000 22:30:00 GMT", 36527 + 1.5 * hour},
-    {"lateEveningBehindIsSameDay", "UTC+5", "Sat, 01 Jan 2000 22:30:00 GMT", 36526 + 17.5 * hour},
-    {"garbageIsZeroPlusOffset", "UTC-3", "not a date", 3 * hour},
-    {"garbageIsZero", "UTC0", "yesterday", 0},
-    {"noFebruary30", "UTC0", "Wed, 30 Feb 2000 00:00:00 GMT", 0},
-    {"hourOutOfRange", "UTC0", "Sat, 01 Jan 2000 24:00:00 GMT", 0},
-    {"noTime", "UTC0", "Sat, 01 Jan 2000", 0},
-    {"unknownMonth", "UTC0", "Sat, 01 Foo 2000 10:00:00 GMT", 0},
-    {"strayCharacter", "UTC0", "Sat, 01 Jan 2000 10:00:00 GMT;", 0},
-    {"emptyHasNoOffset", "UTC-3", "", 0},
-    {"blanksOnlyHaveNoOffset", "UTC+5", "   ", 0},
+    {"rfc1123", "Sun, 06 Nov 1994 08:49:37 GMT", at_1994_11_06_08_49_37},
+    {"rfc850", "Sunday, 06-Nov-94 08:49:37 GMT", at_1994_11_06_08_49_37},
+    {"asctime", "Sun Nov  6 08:49:37 1994", at_1994_11_06_08_49_37},
+    {"noWeekday", "06 Nov 1994 08:49:37 GMT", at_1994_11_06_08_49_37},
+    {"blanksAround", "  Sun, 06 Nov 1994 08:49:37 GMT\t", at_1994_11_06_08_49_37},
+    {"lowerCaseMonth", "Sun, 06 nov 1994 08:49:37 GMT", at_1994_11_06_08_49_37},
+    {"upperCaseMonth", "SUN, 06 NOV 1994 08:49:37 GMT", at_1994_11_06_08_49_37},
+    {"zoneNameIsNoOffset", "Sun, 06 Nov 1994 08:49:37 EST", at_1994_11_06_08_49_37},
+    {"zoneAheadTakenOut", "Sun, 06 Nov 1994 11:49:37 +0300", at_1994_11_06_08_49_37},
+    {"zoneBehindTakenOut", "Sun, 06 Nov 1994 03:19:37 -0530", at_1994_11_06_08_49_37},
+    {"zoneCrossesMidnight", "Sun, 06 Nov 1994 01:00:00 +0300", utc(day_1994_11_06 - 1, 22, 0, 0)},
+    {"twoDigitYear79Is2079", "Sunday, 01-Jan-79 00:00:00 GMT", utc(39812, 0, 0, 0)},
+    {"twoDigitYear71Is2071", "Monday, 15-Jun-71 00:00:00 GMT", utc(37055, 0, 0, 0)},
+    {"twoDigitYear80Is1980", "Tuesday, 01-Jan-80 00:00:00 GMT", utc(3652, 0, 0, 0)},
+    {"leapDay", "Tue, 29 Feb 2000 00:00:00 GMT", utc(11016, 0, 0, 0)},
+    {"garbage", "not a date", std::nullopt},
+    {"noFebruary30", "Wed, 30 Feb 2000 00:00:00 GMT", std::nullopt},
+    {"hourOutOfRange", "Sat, 01 Jan 2000 24:00:00 GMT", std::nullopt},
+    {"noTime", "Sat, 01 Jan 2000", std::nullopt},
+    {"unknownMonth", "Sat, 01 Foo 2000 10:00:00 GMT", std::nullopt},
+    {"strayCharacter", "Sat, 01 Jan 2000 10:00:00 GMT;", std::nullopt},
+    {"empty", "", std::nullopt},
+    {"blanksOnly", "   ", std::nullopt},
 };
 
 class HttpDate : public testing::TestWithParam<DateCase> {};
 
-TEST_P(HttpDate, parse_givesLocalDateTime) {
-    http_test::tz_guard tz(GetParam().tz);
-    EXPECT_NEAR(http::parse_http_date(GetParam().input), GetParam().expected, 1e-9);
+TEST_P(HttpDate, parse_givesUtcSeconds) {
+    EXPECT_EQ(http::parse_http_date_utc(GetParam().input), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, HttpDate, testing::ValuesIn(date_cases),

@@ -1,6 +1,7 @@
 #include "test_server.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -186,6 +187,21 @@ void test_server::serve(int fd, std::size_t index) {
                 return;
             }
             ::send(fd, p.bytes.data(), p.bytes.size(), MSG_NOSIGNAL);
+        }
+        while (!step.repeat.empty()) {
+            pollfd fds[2] = {{fd, POLLOUT, 0}, {wake_[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0)
+                continue;
+            if (fds[1].revents != 0 || (fds[0].revents & (POLLERR | POLLHUP)) != 0) {
+                ::close(fd);
+                return;
+            }
+            if (::send(fd, step.repeat.data(), step.repeat.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <
+                    0 &&
+                errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                ::close(fd);
+                return;
+            }
         }
         if (step.close_after) {
             ::close(fd);

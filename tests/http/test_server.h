@@ -21,8 +21,13 @@ struct piece {
 
 // What the server does once it has read one request on a connection.
 struct exchange {
+    exchange(std::vector<piece> reply = {}, bool close_after = false, std::string repeat = {})
+        : reply(std::move(reply)), close_after(close_after), repeat(std::move(repeat)) {}
     std::vector<piece> reply;
     bool close_after = false;
+    // Sent over and over after the reply until the client goes away or the
+    // server stops: an endless body.
+    std::string repeat;
 };
 
 // The exchanges of one connection, in order. A request beyond them is

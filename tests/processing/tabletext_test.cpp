@@ -56,4 +56,53 @@ TEST(SaveTable, unwritableFolder_keepsNothingAndReportsError) {
     EXPECT_EQ(error, ENOENT);
 }
 
+struct BodyCase {
+    const char* name;
+    std::string body;
+    const char* key; // a callsign the loaded table must hold; nullptr: refused
+};
+
+void PrintTo(const BodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string long_line = std::string(130, 'x') + "=1\nUA9XYZ";
+
+const BodyCase body_cases[] = {
+    {"table", "UA9XYZ=XY-12\r\nRA3AAA=MO-01\r\n", "UA9XYZ"},
+    {"portableCallsign", "R9/UA9XYZ/P=XY-12\n", "R9/UA9XYZ/P"},
+    {"junkFirst_laterEntryCounts", "# list\nnot a key=1\nUA9XYZ=XY-12\n", "UA9XYZ"},
+    {"loneCrLineEnds", "A B=1\rUA9XYZ=XY-12", "UA9XYZ"},
+    {"emptyValue", "UA9XYZ=\n", "UA9XYZ"},
+    // The tail of a long line is a piece of its own, and the loader takes it.
+    {"tailOfLongLine", std::string(127, 'A') + "UA9XYZ=XY-12\n", "UA9XYZ"},
+    {"empty", "", nullptr},
+    {"blanksOnly", " \r\n\t\n", nullptr},
+    {"html", "<!DOCTYPE html><html><body>UA9XYZ=XY-12</body></html>", nullptr},
+    {"htmlAfterBlanks", "\r\n  \t<html>\nUA9XYZ=XY-12\n", nullptr},
+    {"noEqualsSign", "UA9XYZ XY-12\nRA3AAA MO-01\n", nullptr},
+    {"keysNotCallsigns", "a b=1\nc-d=2\n=3\n", nullptr},
+    {"entryBehindZeroByte", "hello\n\0UA9XYZ=XY-12\n"s, nullptr},
+    {"entryBehindCtrlZ", "hello\n\x1aUA9XYZ=XY-12\n", nullptr},
+    // 130 bytes before '=': the first piece has none, the second's key is "xxx".
+    {"keyCutByPieceLimit", long_line.substr(0, 133), "xxx"},
+};
+
+class BodyCheck : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(BodyCheck, looksLikeTable_onlyWhenLoaderTakesCallsignKey) {
+    const BodyCase& c = GetParam();
+    EXPECT_EQ(processing::looks_like_table(c.body), c.key != nullptr);
+    if (c.key == nullptr)
+        return;
+    testsupport::tempdir dir;
+    int error = 0;
+    ASSERT_TRUE(processing::save_table(dir.file("rda.txt"), c.body, error));
+    processing::hashmapper table(dir.file("rda.txt"));
+    EXPECT_NE(table.find(c.key), nullptr) << c.key;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BodyCheck, ::testing::ValuesIn(body_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -1,11 +1,13 @@
 #include "settings/config.h"
 #include "settings/inifile.h"
 
+#include "support/tz_guard.h"
 #include "tempfolder.h"
 
 #include <cmath>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -144,5 +146,45 @@ TEST(OleDate, now_fallsOnTodaysLocalDate) {
     EXPECT_LE(now, after);
     EXPECT_GT(now, 40179);
 }
+
+constexpr double hour = 1.0 / 24;
+// 2000-01-01 22:30:00 UTC in seconds since 1970.
+constexpr std::int64_t evening_2000_01_01 = 10957 * 86400 + 22 * 3600 + 30 * 60;
+
+struct LocalCase {
+    const char* name;
+    const char* tz; // POSIX TZ: UTC-3 is three hours ahead of UTC
+    std::optional<std::int64_t> utc;
+    double ole; // the local date-time, when there is a moment
+    std::int32_t day;
+};
+
+void PrintTo(const LocalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LocalCase local_cases[] = {
+    {"utc", "UTC0", 784111777, 34644 + 31777.0 / 86400, 34644},
+    {"lateEveningAheadIsNextDay", "UTC-3", evening_2000_01_01, 36527 + 1.5 * hour, 36527},
+    {"lateEveningBehindIsSameDay", "UTC+5", evening_2000_01_01, 36526 + 17.5 * hour, 36526},
+    {"epoch", "UTC0", 0, 25569, 25569},
+    {"beforeDayZeroCutTowardZero", "UTC0", -25569LL * 86400 - 43200, -0.5, 0},
+    {"noMomentAhead", "UTC-3", std::nullopt, 0, 0},
+    {"noMomentBehind", "UTC+5", std::nullopt, 0, 0},
+};
+
+class LocalDay : public testing::TestWithParam<LocalCase> {};
+
+TEST_P(LocalDay, utcSeconds_movedByMachineOffset) {
+    const LocalCase& c = GetParam();
+    testsupport::tz_guard tz(c.tz);
+    if (c.utc) {
+        EXPECT_NEAR(settings::ole_from_utc(*c.utc, settings::current_utc_offset()), c.ole, 1e-9);
+    }
+    EXPECT_EQ(settings::local_day_number(c.utc), c.day);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LocalDay, testing::ValuesIn(local_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

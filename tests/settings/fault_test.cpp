@@ -57,7 +57,7 @@ const Case cases[] = {
     {"junkOnly", junk(8192, 3), 0},
     {"junkInValue", "[General]\r\nLanguage=1\x00\xff\r\n"s, 0},
     {"zeroInSectionName", "[Gen\0eral]\nLanguage=1\n"s, 0},
-    {"crOnlyLineEnds", "[General]\rLanguage=1\r", 0},
+    {"crOnlyLineEnds", "[General]\rLanguage=1\r", 1},
     {"longCommentBefore", ";" + long_line + "\n[General]\nLanguage=1\n", 1},
     {"longSectionBefore", "[" + long_line + "]\nLanguage=2\n[General]\nLanguage=1\n", 1},
     {"longKeyBefore", "[General]\n" + long_line + "=5\nLanguage=1\n", 1},
@@ -92,7 +92,7 @@ TEST_P(DamagedFile, readGivesValueOrDefault_writeKeepsEveryOtherByte) {
         ++suffix;
     // What the write took out lies within one line: the old value.
     const std::string removed = before.substr(prefix, before.size() - prefix - suffix);
-    EXPECT_EQ(removed.find('\n'), std::string::npos);
+    EXPECT_EQ(removed.find_first_of("\r\n"), std::string::npos);
     EXPECT_LE(removed.size(), 10000u);
     EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace http_test {
+namespace testsupport {
 
 class tz_guard {
 public:
@@ -30,4 +30,4 @@ private:
     std::optional<std::string> old_;
 };
 
-} // namespace http_test
+} // namespace testsupport

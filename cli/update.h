@@ -1,0 +1,10 @@
+// zelmora-tag --update: the district table update from the command line,
+// over the same Qt-free sequence as the window's Update command.
+#pragma once
+
+// Runs the update with the command line's arguments (argv[0] is the
+// program); returns the exit status.
+int update_command(int argc, char** argv);
+
+// The --update lines of the usage text.
+extern const char update_usage[];

@@ -1,0 +1,228 @@
+// zelmora-tag --update as a script runs it: a copy of the program in a
+// folder of its own, a scripted server, one line on stdout, errors on stderr
+// and an exit status for each kind of outcome.
+#include "settings/config.h"
+
+#include "http/test_server.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using http_test::connection_script;
+using testsupport::read_file;
+using testsupport::write_file;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+const std::string oldTable = "RA3OLD=MA-01\r\n";
+const std::string served = "RK3NEW=NE-05\nUA9XYZ=XY-13\n";
+const std::string saved = "RK3NEW=NE-05\r\nUA9XYZ=XY-13\r\n";
+const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(served.size()) +
+                         "\r\nLast-Modified: Fri, 10 May 2024 12:00:00 GMT\r\n\r\n";
+const std::string ok = head + served;
+
+connection_script once(std::string bytes) {
+    return {http_test::reply_and_close(std::move(bytes))};
+}
+
+// A copy of zelmora-tag with its own rda.txt and Config.ini beside it.
+class CliUpdate : public testing::Test {
+protected:
+    testsupport::tempdir dir;
+    std::string program = dir.file("zelmora-tag");
+    std::unique_ptr<http_test::test_server> server;
+
+    void SetUp() override {
+        fs::copy_file(ZELMORA_TAG, program);
+        write_file(dir.file("rda.txt"), oldTable);
+        write_file(dir.file("Config.ini"), "[General]\r\nLanguage=1\r\n");
+    }
+
+    void serve(std::vector<connection_script> connections) {
+        server = std::make_unique<http_test::test_server>(std::move(connections));
+    }
+
+    // Runs the copy with no terminal on standard input.
+    outcome run(const std::string& args) {
+        const std::string err = dir.file("stderr.txt");
+        const std::string command =
+            "TZ=UTC '" + program + "' " + args + " </dev/null 2>'" + err + "'";
+        outcome o;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        char chunk[4096];
+        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+            o.out.append(chunk, n);
+        const int raw = ::pclose(pipe);
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.err = read_file(err);
+        return o;
+    }
+
+    std::string url() const { return server->url(); }
+
+    std::vector<std::string> methods() const {
+        std::vector<std::string> seen;
+        for (const auto& connection : server->requests())
+            for (const std::string& request : connection)
+                seen.push_back(request.substr(0, request.find(' ')));
+        return seen;
+    }
+};
+
+struct Case {
+    const char* name;
+    std::vector<std::string> replies; // one connection each
+    const char* args;                 // behind --update --url URL
+    int status;
+    const char* says; // in the one line on stdout, or on stderr for a failure
+    bool installed;
+};
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const Case cases[] = {
+    {"installed", {head, ok}, "--yes", 0, "installed", true},
+    {"noTerminal_onlyReported", {head}, "", 0, "--yes to install", false},
+    {"cantConnect_notFound",
+     {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"},
+     "--yes",
+     10,
+     "can't connect",
+     false},
+    {"cantDownload_serverError",
+     {head, "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n"},
+     "--yes",
+     11,
+     "can't download",
+     false},
+    {"refused_html",
+     {head, "HTTP/1.1 200 OK\r\n\r\n<html><body>Welcome to the hotel Wi-Fi</body></html>"},
+     "--yes",
+     11,
+     "no district table",
+     false},
+    {"refused_empty",
+     {head, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"},
+     "--yes",
+     11,
+     "empty",
+     false},
+    {"refused_noContent", {head, "HTTP/1.1 204 No Content\r\n\r\n"}, "--yes", 11, "empty", false},
+    {"noLength_installed",
+     {head, "HTTP/1.1 200 OK\r\n\r\n" + served},
+     "--yes",
+     0,
+     "installed",
+     true},
+};
+
+class Outcomes : public CliUpdate, public testing::WithParamInterface<Case> {};
+
+TEST_P(Outcomes, update_scriptedServer_lineAndStatus) {
+    const Case& c = GetParam();
+    std::vector<connection_script> connections;
+    for (const std::string& reply : c.replies)
+        connections.push_back(once(reply));
+    serve(std::move(connections));
+    const outcome o = run(std::string("--update --url ") + url() + " " + c.args);
+    EXPECT_EQ(o.status, c.status) << o.out << o.err;
+    const std::string& where = c.status == 0 ? o.out : o.err;
+    EXPECT_NE(where.find(c.says), std::string::npos) << o.out << o.err;
+    if (c.status == 0) {
+        EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << o.out;
+        EXPECT_EQ(o.err, "");
+    } else {
+        EXPECT_EQ(o.out, "");
+    }
+    EXPECT_EQ(read_file(dir.file("rda.txt")), c.installed ? saved : oldTable);
+    const settings::stored_values stored = settings::read_config(dir.file("Config.ini"));
+    EXPECT_EQ(stored.size, c.installed ? static_cast<std::int32_t>(served.size()) : 0);
+    EXPECT_EQ(stored.language, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Outcomes, testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliUpdate, secondRun_afterInstallation_notRequired) {
+    serve({once(head), once(ok), once(head)});
+    EXPECT_EQ(run("--update --yes --url " + url()).status, 0);
+    const outcome o = run("--update --url " + url());
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("not required"), std::string::npos) << o.out;
+    EXPECT_EQ(methods(), (std::vector<std::string>{"HEAD", "GET", "HEAD"}));
+    EXPECT_EQ(read_file(dir.file("rda.txt")), saved);
+}
+
+TEST_F(CliUpdate, nothingListening_exitsTen) {
+    const outcome o =
+        run("--update --yes --url http://127.0.0.1:" + std::to_string(http_test::dead_port()) +
+            "/rda.txt");
+    EXPECT_EQ(o.status, 10) << o.err;
+    EXPECT_EQ(read_file(dir.file("rda.txt")), oldTable);
+}
+
+TEST_F(CliUpdate, drippingServer_maxTimeEndsDownload) {
+    std::vector<http_test::piece> drip{{head}};
+    for (char c : served)
+        drip.push_back({std::string(1, c), 200ms});
+    serve({once(head), {http_test::exchange{drip, true}}});
+    const auto start = std::chrono::steady_clock::now();
+    const outcome o = run("--update --yes --max-time 1 --url " + url());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    EXPECT_EQ(o.status, 11) << o.err;
+    EXPECT_EQ(read_file(dir.file("rda.txt")), oldTable);
+}
+
+TEST_F(CliUpdate, tableUnwritable_exitsTwelveConfigUntouched) {
+    serve({once(head), once(ok)});
+    fs::remove(dir.file("rda.txt"));
+    fs::create_directory(dir.file("rda.txt"));
+    fs::create_directory(dir.file("rda.txt/keep"));
+    const outcome o = run("--update --yes --url " + url());
+    EXPECT_EQ(o.status, 12) << o.err;
+    EXPECT_NE(o.err.find("rda.txt"), std::string::npos) << o.err;
+    EXPECT_EQ(read_file(dir.file("Config.ini")), "[General]\r\nLanguage=1\r\n");
+}
+
+TEST_F(CliUpdate, settingsRefused_exitsThirteenTableInPlace) {
+    serve({once(head), once(ok)});
+    fs::remove(dir.file("Config.ini"));
+    fs::create_directory(dir.file("Config.ini"));
+    const outcome o = run("--update --yes --url " + url());
+    EXPECT_EQ(o.status, 13) << o.err;
+    EXPECT_NE(o.err.find("Unable to write to"), std::string::npos) << o.err;
+    EXPECT_EQ(read_file(dir.file("rda.txt")), saved);
+}
+
+TEST_F(CliUpdate, badUsage_exitsTwo) {
+    for (const char* args :
+         {"--update --url", "--update --max-time", "--update --max-time 0",
+          "--update --max-time soon", "--update log.adi", "--update --table x.txt"}) {
+        const outcome o = run(args);
+        EXPECT_EQ(o.status, 2) << args;
+        EXPECT_NE(o.err, "") << args;
+    }
+    const outcome help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--update [--yes] [--url URL] [--max-time SECONDS]"),
+              std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "update/update.h"
+
+#include "processing/hashmapper.h"
+#include "processing/tabletext.h"
+#include "settings/config.h"
+#include "settings/inifile.h"
+
+#include <cstring>
+
+namespace update {
+
+const char* const database_url = ZELMORA_DATABASE_URL;
+
+namespace {
+
+// Runs one request; false with the outcome and the failure's text in `r` when
+// it was cancelled or failed.
+template <class Request> bool attempt(Request request, outcome on_failure, result& r) {
+    try {
+        request();
+        return true;
+    } catch (const http::cancelled& e) {
+        r.what = outcome::cancelled;
+        r.detail = e.what();
+    } catch (const std::exception& e) {
+        r.what = on_failure;
+        r.detail = e.what();
+    }
+    return false;
+}
+
+} // namespace
+
+result run(transport& net, const target& where, const callbacks& hooks) {
+    result r;
+    http::head_reply reply;
+    if (!attempt([&] { reply = net.head(where.url); }, outcome::check_failed, r))
+        return r;
+    r.size = reply.content_length;
+    r.day = settings::local_day_number(reply.last_modified);
+
+    if (!is_new(r.size, r.day, where.stored_size, where.stored_date)) {
+        r.what = outcome::not_required;
+        return r;
+    }
+    if (!hooks.ask || !hooks.ask(r.size, r.day)) {
+        r.what = outcome::declined;
+        return r;
+    }
+
+    std::string body; // held whole until it is saved
+    if (!attempt([&] { net.get(where.url, body, hooks.progress, max_body_bytes); },
+                 outcome::download_failed, r))
+        return r;
+    if (!processing::looks_like_table(body)) {
+        r.what = outcome::refused;
+        r.detail = body.empty() ? "the body is empty" : "the body is no district table";
+        return r;
+    }
+
+    if (hooks.downloaded)
+        hooks.downloaded();
+
+    // The new table replaces the old whole or not at all; a failure leaves
+    // the old file, the old table and the stored values as they were.
+    int error = 0;
+    if (!processing::save_table(where.table_path, body, error)) {
+        r.what = outcome::save_failed;
+        r.detail = "Cannot create file \"" + where.table_path + "\". " + std::strerror(error);
+        return r;
+    }
+    body = std::string(); // the saved copy is what counts now
+    auto table = std::make_unique<processing::hashmapper>(where.table_path);
+    if (hooks.installed)
+        hooks.installed(std::move(table), r.size, r.day);
+    try {
+        settings::write_version(where.config_path, r.size, r.day);
+    } catch (const settings::write_error& e) {
+        r.what = outcome::settings_refused;
+        r.detail = e.what();
+        return r;
+    }
+    r.what = outcome::installed;
+    return r;
+}
+
+} // namespace update
