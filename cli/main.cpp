@@ -1,10 +1,15 @@
 // zelmora-tag: the tagging run without the window, for scripts and batch work.
-#include "processing/atomicfile.h"
+#include "fileio/file.h"
+#include "fileio/paths.h"
+#include "fileio/replacement.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,24 +80,85 @@ int tag_one(const std::string& log, const processing::hashmapper& table) {
         return ok;
     case processing::run_status::input_unopenable:
         std::fprintf(stderr, "zelmora-tag: cannot open %s: %s\n", log.c_str(),
-                     std::strerror(r.error));
+                     fileio::error_text(r.error).c_str());
         return log_error;
     case processing::run_status::input_unreadable:
         std::fprintf(stderr, "zelmora-tag: cannot read %s: %s\n", log.c_str(),
-                     std::strerror(r.error));
+                     fileio::error_text(r.error).c_str());
         return log_error;
     case processing::run_status::output_unwritable:
     case processing::run_status::stopped:
         break;
     }
     std::fprintf(stderr, "zelmora-tag: cannot write %s: %s\n", r.output.c_str(),
-                 std::strerror(r.error));
+                 fileio::error_text(r.error).c_str());
     return output_error;
+}
+
+// A standard descriptor that is closed is taken by /dev/null opened for
+// reading, so that no file the program opens lands on it and a report to a
+// closed stream fails as it should.
+void hold_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            int held = ::open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd)
+                ::close(held);
+        }
+}
+
+// Whether writing `output` would replace the log `log`: the same name once
+// made absolute, or the file at that name (a link there is replaced, not
+// followed) is the file the log's name leads to.
+bool replaces_log(const std::string& output, const std::string& log) {
+    std::error_code ec;
+    if (std::filesystem::absolute(output, ec).lexically_normal() ==
+        std::filesystem::absolute(log, ec).lexically_normal())
+        return true;
+    auto existing = fileio::id_of_name(output);
+    return existing && existing == fileio::id_of_target(log);
+}
+
+// Refuses, before anything is written, every log whose output is one of the
+// logs given: writing it would replace a log that is still to be read (or
+// was just read). Returns the logs that may go on; `status` is set when one
+// was refused.
+std::vector<std::string> logs_without_clashes(const std::vector<std::string>& logs, int& status) {
+    std::vector<std::string> kept;
+    for (const std::string& log : logs) {
+        const std::string output = processing::output_name(log);
+        bool clash = false;
+        for (const std::string& other : logs)
+            clash = clash || replaces_log(output, other);
+        if (!clash) {
+            kept.push_back(log);
+            continue;
+        }
+        std::fprintf(stderr,
+                     "zelmora-tag: refusing %s: its output %s is also a log on this command "
+                     "line\n",
+                     log.c_str(), output.c_str());
+        if (status == ok)
+            status = output_error;
+    }
+    return kept;
+}
+
+// The report must reach its reader: a standard stream that failed makes the
+// exit status 1 unless a log failed already.
+int finish_report(int status) {
+    const bool out_failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    const bool err_failed = std::fflush(stderr) != 0 || std::ferror(stderr);
+    if (out_failed)
+        std::fprintf(stderr, "zelmora-tag: cannot write the report: %s\n", std::strerror(errno));
+    return (out_failed || err_failed) && status == ok ? 1 : status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    hold_standard_descriptors();
+    fileio::remove_temp_files_on_signals();
     std::string table_path;
     std::vector<std::string> logs;
     bool options = true;
@@ -100,7 +166,7 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (options && (arg == "-h" || arg == "--help")) {
             std::fputs(usage, stdout);
-            return ok;
+            return finish_report(ok);
         } else if (options && arg == "--table") {
             if (++i == argc) {
                 std::fputs("zelmora-tag: --table needs a file name\n", stderr);
@@ -123,7 +189,7 @@ int main(int argc, char** argv) {
         return usage_error;
     }
     if (table_path.empty())
-        table_path = processing::executable_folder() + "rda.txt";
+        table_path = fileio::executable_folder() + "rda.txt";
 
     processing::hashmapper table(table_path);
     if (table.size() == 0)
@@ -133,10 +199,10 @@ int main(int argc, char** argv) {
                      table_path.c_str());
 
     int status = ok;
-    for (const std::string& log : logs) {
+    for (const std::string& log : logs_without_clashes(logs, status)) {
         int result = tag_one(log, table);
         if (status == ok)
             status = result;
     }
-    return status;
+    return finish_report(status);
 }

@@ -1,6 +1,6 @@
 #include "tabletext.h"
 
-#include "atomicfile.h"
+#include "fileio/replacement.h"
 
 namespace processing {
 
@@ -27,7 +27,7 @@ std::string table_text_from_body(std::string_view body) {
 }
 
 bool save_table(const std::string& path, std::string_view body, int& error) {
-    return write_file_atomically(path, table_text_from_body(body), error);
+    return fileio::write_file_atomically(path, table_text_from_body(body), error);
 }
 
 } // namespace processing
