@@ -1,4 +1,5 @@
 // zelmora-tag as a script would use it: outputs, messages and exit codes.
+#include "support/odd_files.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -150,17 +151,7 @@ TEST_F(Cli, reportThatCannotBeWritten_exitsOne) {
     EXPECT_TRUE(testsupport::exists(dir.file("my_RDA.adi")));
 }
 
-struct SignalCase {
-    const char* name;
-    int signal;
-    int status;
-};
-
-const SignalCase signal_cases[] = {
-    {"interrupt", SIGINT, 130},
-    {"terminate", SIGTERM, 143},
-    {"hangUp", SIGHUP, 129},
-};
+using testsupport::SignalCase;
 
 class CliSignal : public ::testing::TestWithParam<SignalCase> {};
 
@@ -204,7 +195,7 @@ TEST_P(CliSignal, midRun_removesTempAndExitsWith128PlusSignal) {
     EXPECT_EQ(read_file(dir.file("big_RDA.adi")), "older output");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CliSignal, ::testing::ValuesIn(signal_cases),
+INSTANTIATE_TEST_SUITE_P(Table, CliSignal, ::testing::ValuesIn(testsupport::ending_signals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

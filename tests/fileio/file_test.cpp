@@ -2,6 +2,7 @@
 // are refused at once, never waited on; whole-file reads and their limit.
 #include "fileio/file.h"
 #include "fileio/paths.h"
+#include "support/odd_files.h"
 #include "support/other_user.h"
 #include "support/tempdir.h"
 
@@ -11,9 +12,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using testsupport::tempdir;
@@ -25,22 +24,13 @@ namespace {
 using maker = std::function<std::string(const tempdir& dir)>;
 
 std::string fifo(const tempdir& dir) {
-    std::string name = dir.file("fifo");
-    if (::mkfifo(name.c_str(), 0666) != 0)
-        throw std::runtime_error("mkfifo");
-    return name;
+    testsupport::make_fifo(dir.file("fifo"));
+    return dir.file("fifo");
 }
 
 std::string bound_socket(const tempdir& dir) {
-    std::string name = dir.file("socket");
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    name.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        throw std::runtime_error("bind");
-    ::close(fd);
-    return name;
+    testsupport::make_socket(dir.file("socket"));
+    return dir.file("socket");
 }
 
 std::string link_to(const tempdir& dir, const std::string& target) {

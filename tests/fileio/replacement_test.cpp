@@ -7,6 +7,7 @@
 #include "fileio/replacement.h"
 #include "fileio/sync_behind.h"
 #include "support/file_size_limit.h"
+#include "support/odd_files.h"
 #include "support/other_user.h"
 #include "support/tempdir.h"
 
@@ -235,17 +236,7 @@ TEST(Replacement, otherUsersLeftover_isKept) {
     EXPECT_TRUE(testsupport::exists(leftover));
 }
 
-struct SignalCase {
-    const char* name;
-    int signal;
-    int status;
-};
-
-const SignalCase signal_cases[] = {
-    {"interrupt", SIGINT, 130},
-    {"terminate", SIGTERM, 143},
-    {"hangUp", SIGHUP, 129},
-};
+using testsupport::SignalCase;
 
 class EndingSignal : public ::testing::TestWithParam<SignalCase> {};
 
@@ -280,7 +271,7 @@ TEST_P(EndingSignal, removesLiveTempsAndExitsWith128PlusSignal) {
     EXPECT_EQ(read_file(dir.file("a")), "older a");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EndingSignal, ::testing::ValuesIn(signal_cases),
+INSTANTIATE_TEST_SUITE_P(Table, EndingSignal, ::testing::ValuesIn(testsupport::ending_signals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Started under nohup, a hang-up stays ignored.

@@ -6,6 +6,7 @@
 #include "tempfolder.h"
 
 #include "support/file_size_limit.h"
+#include "support/odd_files.h"
 #include "support/other_user.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,7 @@
 #include <random>
 #include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -203,18 +202,10 @@ void sized(const std::string& path, off_t size) {
 }
 
 const OddFile odd_files[] = {
-    {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
+    {"fifo", testsupport::make_fifo},
     {"linkToDevZero",
      [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
-    {"socket",
-     [](const std::string& p) {
-         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         p.copy(address.sun_path, sizeof address.sun_path - 1);
-         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-         ::close(fd);
-     }},
+    {"socket", testsupport::make_socket},
     {"oneMebibytePlusOne", [](const std::string& p) { sized(p, (1 << 20) + 1); }},
     {"sparseGibibyte", [](const std::string& p) { sized(p, off_t(1) << 30); }},
 };
