@@ -37,10 +37,10 @@ namespace detail {
 run_output::run_output(const std::string& output) : file(output), out(file.descriptor(), false) {}
 
 bool run_output::finish(bool keep, int& error) {
-    const bool written = out.close();
+    // A failed or stopped run's file is dropped unsynced, by the destructors.
     if (!keep)
-        return true; // the replacement removes its file
-    if (!written) {
+        return true;
+    if (!out.close()) {
         error = out.error();
         return false;
     }
