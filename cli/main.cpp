@@ -127,17 +127,21 @@ std::vector<std::string> logs_without_clashes(const std::vector<std::string>& lo
     std::vector<std::string> kept;
     for (const std::string& log : logs) {
         const std::string output = processing::output_name(log);
-        bool clash = false;
+        const std::string* clash = nullptr;
         for (const std::string& other : logs)
-            clash = clash || replaces_log(output, other);
+            if (!clash && replaces_log(output, other))
+                clash = &other;
         if (!clash) {
             kept.push_back(log);
             continue;
         }
-        std::fprintf(stderr,
-                     "zelmora-tag: refusing %s: its output %s is also a log on this command "
-                     "line\n",
-                     log.c_str(), output.c_str());
+        if (clash == &log)
+            std::fprintf(stderr, "zelmora-tag: refusing %s: its output %s is the log itself\n",
+                         log.c_str(), output.c_str());
+        else
+            std::fprintf(stderr,
+                         "zelmora-tag: refusing %s: its output %s is the log %s, also given\n",
+                         log.c_str(), output.c_str(), clash->c_str());
         if (status == ok)
             status = output_error;
     }

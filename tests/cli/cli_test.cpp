@@ -130,6 +130,10 @@ TEST_F(Cli, logLinkedToItsOutput_isRefused) {
     ASSERT_EQ(::symlink("s_RDA.adi", dir.file("s.adi").c_str()), 0);
     auto o = run(table_arg() + "'" + dir.file("s.adi") + "'");
     EXPECT_EQ(o.status, 4) << o.out;
+    EXPECT_NE(o.out.find("refusing " + dir.file("s.adi") + ": its output " + dir.file("s_RDA.adi") +
+                         " is the log itself"),
+              std::string::npos)
+        << o.out;
     EXPECT_EQ(read_file(dir.file("s_RDA.adi")), "<CALL:6>UA9XYZ <EOR>\r\n");
 }
 
