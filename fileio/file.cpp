@@ -25,12 +25,12 @@ std::string error_text(int error) {
 }
 
 int open_file(const std::string& path, int flags, mode_t mode, int& error) {
-    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) {
         error = errno;
         return -1;
     }
-    if ((flags & O_NONBLOCK) == 0) {
+    if ((flags & O_NONBLOCK) != 0) {
         int now = ::fcntl(fd, F_GETFL);
         if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
             error = errno;
@@ -53,7 +53,7 @@ int open_regular(const std::string& path, int flags, int& error) {
         return -1;
     }
     // Checked again on the descriptor: the name may have changed meanwhile.
-    int fd = open_file(path, flags, 0666, error);
+    int fd = open_file(path, flags | O_NONBLOCK, 0666, error);
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
         error = not_regular_file;

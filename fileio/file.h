@@ -23,13 +23,15 @@ inline constexpr int too_large = 0x10004;        // over the size the caller acc
 std::string error_text(int error);
 
 // Opens `path` with open(2) `flags` (O_CLOEXEC and O_NOCTTY added) and `mode`
-// for a new file. The open does not wait: O_NONBLOCK is set for it and
-// cleared afterwards. -1 with `error` set on failure.
+// for a new file. O_NONBLOCK in `flags` applies to the open alone, so that it
+// cannot wait for the other end of a FIFO; it is cleared afterwards. -1 with
+// `error` set on failure.
 int open_file(const std::string& path, int flags, mode_t mode, int& error);
 
 // The same for a file that must be a regular file (a link to one is fine).
 // Anything else is refused with not_regular_file before it is opened, so no
-// device sees an open, and again on the opened descriptor.
+// device sees an open, and again on the opened descriptor. The open never
+// waits.
 int open_regular(const std::string& path, int flags, int& error);
 
 void close_file(int fd);

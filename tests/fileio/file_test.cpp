@@ -112,17 +112,18 @@ TEST(OpenRegularFifo, fifoWithWriter_isRefused) {
     ::close(writer);
 }
 
-// The plain open does not wait either: a FIFO without a reader fails for
-// writing instead of blocking, and one with a reader opens.
-TEST(OpenFile, fifoWithoutReader_failsAtOnceForWriting) {
+// Asked not to wait, the plain open fails for writing to a FIFO without a
+// reader instead of blocking; with a reader it opens, and the descriptor
+// then blocks as usual.
+TEST(OpenFile, noWaitOnFifoWithoutReader_failsAtOnce) {
     tempdir dir;
     std::string name = fifo(dir);
     testsupport::watchdog hang(20);
     int error = 0;
-    EXPECT_EQ(fileio::open_file(name, O_WRONLY, 0666, error), -1);
+    EXPECT_EQ(fileio::open_file(name, O_WRONLY | O_NONBLOCK, 0666, error), -1);
     EXPECT_EQ(error, ENXIO);
     int reader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
-    int fd = fileio::open_file(name, O_WRONLY, 0666, error);
+    int fd = fileio::open_file(name, O_WRONLY | O_NONBLOCK, 0666, error);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
     fileio::close_file(fd);
