@@ -4,7 +4,7 @@
 #include "languages.h"
 
 #include "http/client.h"
-#include "processing/atomicfile.h"
+#include "fileio/paths.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
 #include "settings/config.h"
@@ -69,7 +69,7 @@ QString droppedFile(const QMimeData* data) {
 std::string ProgramFolder() {
     if (!programFolder.empty())
         return programFolder;
-    std::string folder = processing::executable_folder();
+    std::string folder = fileio::executable_folder();
     if (folder.empty())
         folder = localName(QCoreApplication::applicationDirPath()) + "/";
     return folder;

@@ -1,5 +1,7 @@
 // zelmora-tag: the tagging run without the window, for scripts and batch work.
-#include "processing/atomicfile.h"
+#include "fileio/file.h"
+#include "fileio/paths.h"
+#include "fileio/replacement.h"
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -207,36 +210,24 @@ private:
     std::map<std::string, std::uint64_t, std::less<>> counts;
 };
 
-// Device and inode of an existing file, to tell whether two names or
-// descriptors are one file.
-struct file_id {
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+using fileio::file_id;
 
-    bool same_as(const file_id& other) const {
-        return known && other.known && device == other.device && inode == other.inode;
-    }
-};
-
-file_id id_of(const struct stat& st) {
-    return file_id{true, st.st_dev, st.st_ino};
-}
-
-file_id id_of_path(const std::string& path) {
+// The file a descriptor reads or writes, when it is a regular file: standard
+// input and output on one terminal are no conflict.
+std::optional<file_id> regular_id_of(int fd) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? id_of(st) : file_id{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return fileio::id_of(fd);
 }
 
-// A descriptor counts only when it is a regular file: standard input and
-// output on one terminal are no conflict.
-file_id id_of_descriptor(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? id_of(st) : file_id{};
+// The file a name on the command line stands for, links followed.
+std::optional<file_id> id_of_stream_or_path(const std::string& name, int fd) {
+    return name == standard_stream ? regular_id_of(fd) : fileio::id_of_target(name);
 }
 
-file_id id_of_stream_or_path(const std::string& name, int fd) {
-    return name == standard_stream ? id_of_descriptor(fd) : id_of_path(name);
+bool same_file(const std::optional<file_id>& a, const std::optional<file_id>& b) {
+    return a && b && *a == *b;
 }
 
 // Whether an output name is standard output: "-", or a name of what
@@ -248,29 +239,27 @@ bool is_standard_output(const std::string& output) {
     struct stat out {};
     if (::fstat(STDOUT_FILENO, &out) != 0 || S_ISCHR(out.st_mode))
         return false;
-    return id_of_path(output).same_as(id_of(out));
+    return same_file(fileio::id_of_target(output), fileio::id_of(STDOUT_FILENO));
 }
 
 // Whether the table file can be read at all; the reason goes to standard
 // error when not. (The table's loader reads a file it cannot open as empty.)
 bool table_readable(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
-        error = EISDIR;
-    if (fd >= 0)
-        ::close(fd);
-    if (error != 0)
+    int error = 0;
+    const int fd = fileio::open_regular(path, O_RDONLY, error);
+    if (fd < 0) {
         std::fprintf(stderr, "zelmora-tag: cannot read the district table %s: %s\n", path.c_str(),
-                     std::strerror(error));
-    return error == 0;
+                     fileio::error_text(error).c_str());
+        return false;
+    }
+    fileio::close_file(fd);
+    return true;
 }
 
 class tagger {
 public:
     tagger(const options& opts, const processing::hashmapper& table)
-        : opts(opts), table(table), table_id(id_of_path(opts.table)) {
+        : opts(opts), table(table), table_id(fileio::id_of_target(opts.table)) {
         // The lines must not mix with a tagged log on standard output.
         const bool to_stdout = opts.output.empty() ? std::find(opts.logs.begin(), opts.logs.end(),
                                                                standard_stream) != opts.logs.end()
@@ -278,10 +267,15 @@ public:
         report = to_stdout ? stderr : stdout;
     }
 
+    // The output a log's tagged copy goes to.
+    std::string output_of(const std::string& log) const {
+        return !opts.output.empty()     ? opts.output
+               : log == standard_stream ? standard_stream
+                                        : processing::output_name(log);
+    }
+
     int tag(const std::string& log) {
-        const std::string output = !opts.output.empty()     ? opts.output
-                                   : log == standard_stream ? standard_stream
-                                                            : processing::output_name(log);
+        const std::string output = output_of(log);
         const std::string shown_output =
             output == standard_stream ? std::string("standard output") : output;
         const std::string shown_log = log == standard_stream ? std::string("standard input") : log;
@@ -317,25 +311,25 @@ public:
             return ok;
         case processing::run_status::input_unopenable:
             std::fprintf(stderr, "zelmora-tag: cannot open %s: %s\n", shown_log.c_str(),
-                         std::strerror(r.error));
+                         fileio::error_text(r.error).c_str());
             return log_error;
         case processing::run_status::input_unreadable:
             std::fprintf(stderr, "zelmora-tag: cannot read %s: %s\n", shown_log.c_str(),
-                         std::strerror(r.error));
+                         fileio::error_text(r.error).c_str());
             return log_error;
         case processing::run_status::output_unwritable:
         case processing::run_status::stopped:
             break;
         }
         std::fprintf(stderr, "zelmora-tag: cannot write %s: %s\n", shown_output.c_str(),
-                     std::strerror(r.error));
+                     fileio::error_text(r.error).c_str());
         return output_error;
     }
 
 private:
     const options& opts;
     const processing::hashmapper& table;
-    file_id table_id;
+    std::optional<file_id> table_id;
     std::FILE* report;
 
     processing::run_result run(const std::string& log, const std::string& output,
@@ -363,17 +357,9 @@ private:
     // The file that an output name stands for: a symbolic link given with -o
     // (/dev/stdout redirected to a file, say) is written through, so the file
     // it points to is replaced rather than the link. A derived name is taken
-    // as it stands, and so is a link that leads nowhere.
+    // as it stands.
     std::string replaced_file(const std::string& output) const {
-        struct stat st {};
-        if (opts.output.empty() || ::lstat(output.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return output;
-        char* resolved = ::realpath(output.c_str(), nullptr);
-        if (!resolved)
-            return output;
-        std::string target = resolved;
-        std::free(resolved);
-        return target;
+        return opts.output.empty() ? output : fileio::link_target(output);
     }
 
     // An output that is the log being read, or the table, would destroy it:
@@ -383,9 +369,9 @@ private:
         const auto out_id = id_of_stream_or_path(output, STDOUT_FILENO);
         const auto log_id = id_of_stream_or_path(log, STDIN_FILENO);
         const char* what = nullptr;
-        if ((output == log && output != standard_stream) || out_id.same_as(log_id))
+        if ((output == log && output != standard_stream) || same_file(out_id, log_id))
             what = "the log itself";
-        else if (out_id.same_as(table_id))
+        else if (same_file(out_id, table_id))
             what = "the district table";
         if (!what)
             return ok;
@@ -395,9 +381,71 @@ private:
     }
 };
 
+// A standard descriptor that is closed is taken by /dev/null opened for
+// reading, so that no file the program opens lands on it and a report to a
+// closed stream fails as it should.
+void hold_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            int held = ::open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd)
+                ::close(held);
+        }
+}
+
+// Whether writing `output` would replace the log `log`: the same name once
+// made absolute, or the file at that name (a link there is replaced, not
+// followed) is the file the log's name leads to.
+bool replaces_log(const std::string& output, const std::string& log) {
+    if (log == standard_stream || output == standard_stream)
+        return false;
+    std::error_code ec;
+    if (std::filesystem::absolute(output, ec).lexically_normal() ==
+        std::filesystem::absolute(log, ec).lexically_normal())
+        return true;
+    return same_file(fileio::id_of_name(output), fileio::id_of_target(log));
+}
+
+// Refuses, before anything is written, every log whose output is another of
+// the logs given: writing it would replace a log that is still to be read
+// (or was just read). Returns the logs that may go on; `status` is set when
+// one was refused. A log that is its own output is refused by the tagger.
+std::vector<std::string> logs_without_clashes(const tagger& run,
+                                              const std::vector<std::string>& logs, int& status) {
+    std::vector<std::string> kept;
+    for (const std::string& log : logs) {
+        const std::string output = run.output_of(log);
+        const std::string* clash = nullptr;
+        for (const std::string& other : logs)
+            if (!clash && &other != &log && replaces_log(output, other))
+                clash = &other;
+        if (!clash) {
+            kept.push_back(log);
+            continue;
+        }
+        std::fprintf(stderr, "zelmora-tag: refusing %s: its output %s is the log %s, also given\n",
+                     log.c_str(), output.c_str(), clash->c_str());
+        if (status == ok)
+            status = output_error;
+    }
+    return kept;
+}
+
+// The report must reach its reader: a standard stream that failed makes the
+// exit status 1 unless a log failed already.
+int finish_report(int status) {
+    const bool out_failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    const bool err_failed = std::fflush(stderr) != 0 || std::ferror(stderr);
+    if (out_failed)
+        std::fprintf(stderr, "zelmora-tag: cannot write the report: %s\n", std::strerror(errno));
+    return (out_failed || err_failed) && status == ok ? 1 : status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    hold_standard_descriptors();
+    fileio::remove_temp_files_on_signals();
     options opts;
     switch (parse(argc, argv, opts)) {
     case action::update:
@@ -405,17 +453,17 @@ int main(int argc, char** argv) {
     case action::help:
         std::fputs(usage, stdout);
         std::fputs(update_usage, stdout);
-        return ok;
+        return finish_report(ok);
     case action::version:
         std::puts("zelmora-tag " ZELMORA_VERSION);
-        return ok;
+        return finish_report(ok);
     case action::bad_usage:
         return usage_error;
     case action::run:
         break;
     }
     if (opts.table.empty())
-        opts.table = processing::executable_folder() + "rda.txt";
+        opts.table = fileio::executable_folder() + "rda.txt";
 
     // Without a table nothing would be tagged and every output would be an
     // untagged copy: nothing is written at all.
@@ -430,10 +478,10 @@ int main(int argc, char** argv) {
 
     tagger run(opts, table);
     int status = ok;
-    for (const std::string& log : opts.logs) {
+    for (const std::string& log : logs_without_clashes(run, opts.logs, status)) {
         int result = run.tag(log);
         if (status == ok)
             status = result;
     }
-    return status;
+    return finish_report(status);
 }

@@ -1,6 +1,6 @@
 #include "update.h"
 
-#include "processing/atomicfile.h"
+#include "fileio/paths.h"
 #include "processing/hashmapper.h"
 #include "settings/config.h"
 #include "update/update.h"
@@ -117,7 +117,7 @@ int update_command(int argc, char** argv) {
     if (!parse(argc, argv, o))
         return usage_error;
 
-    const std::string folder = processing::executable_folder();
+    const std::string folder = fileio::executable_folder();
     update::target where;
     where.url = o.url;
     where.table_path = folder + "rda.txt";

@@ -1,21 +1,20 @@
 #include "filewriter.h"
 
+#include "fileio/file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace processing {
 
 filewriter::filewriter(const std::string& name, open_mode mode) : buffer(new char[buffer_bytes]) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    int flags = O_WRONLY | O_CREAT;
     if (mode == open_mode::exclusive)
         flags |= O_EXCL | O_NOFOLLOW;
-    fd = ::open(name.c_str(), flags, 0666);
-    if (fd < 0) {
-        failed = true;
-        error_code = errno;
-    }
+    fd = fileio::open_file(name, flags, 0666, error_code);
+    failed = fd < 0;
+    start_syncing();
 }
 
 filewriter::filewriter(int descriptor, bool owned)
@@ -24,13 +23,21 @@ filewriter::filewriter(int descriptor, bool owned)
         failed = true;
         error_code = EBADF;
     }
+    start_syncing();
+}
+
+void filewriter::start_syncing() {
+    if (fileio::regular_length(fd) >= 0)
+        syncer = std::make_unique<fileio::sync_behind>(fd);
 }
 
 filewriter::~filewriter() {
     if (fd >= 0) {
         flush();
+        if (syncer)
+            syncer->finish();
         if (owns)
-            ::close(fd);
+            fileio::close_file(fd);
     }
 }
 
@@ -58,18 +65,12 @@ bool filewriter::flush() {
 }
 
 bool filewriter::write_all(const char* data, std::size_t count) {
-    while (count > 0) {
-        ssize_t done = ::write(fd, data, count);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            failed = true;
-            error_code = done < 0 ? errno : ENOSPC;
-            return false;
-        }
-        data += done;
-        count -= static_cast<std::size_t>(done);
+    if (!fileio::write_all(fd, data, count, error_code)) {
+        failed = true;
+        return false;
     }
+    if (syncer)
+        syncer->written(count);
     return true;
 }
 
@@ -77,14 +78,16 @@ bool filewriter::close() {
     if (fd < 0)
         return false;
     bool ok = flush();
-    // A pipe or terminal cannot be synced; only files are.
-    if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-        ok = false;
-        error_code = errno;
-    }
-    if (owns && ::close(fd) != 0 && ok) {
-        ok = false;
-        error_code = errno;
+    if (syncer)
+        syncer->finish();
+    if (ok)
+        ok = fileio::sync_file(fd, error_code);
+    if (owns) {
+        int close_error = 0;
+        if (!fileio::close_file(fd, close_error) && ok) {
+            ok = false;
+            error_code = close_error;
+        }
     }
     fd = -1;
     failed = failed || !ok;

@@ -1,11 +1,14 @@
 // Output sink of a tagging run: owns one file descriptor and appends spans of
 // bytes to it through a buffer of its own, so a run makes few large writes.
-// Plain C++, no Qt.
+// On a regular file a helper thread syncs what was written every 32 MiB, so
+// the sync in close() has little left to do. Plain C++, no Qt.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
+
+#include "fileio/sync_behind.h"
 
 namespace processing {
 
@@ -51,9 +54,11 @@ private:
     int error_code = 0;
     std::unique_ptr<char[]> buffer;
     std::size_t used = 0;
+    std::unique_ptr<fileio::sync_behind> syncer; // regular files only
 
     bool flush();
     bool write_all(const char* data, std::size_t count);
+    void start_syncing();
 };
 
 } // namespace processing

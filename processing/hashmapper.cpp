@@ -1,6 +1,8 @@
 // Loader of the district file, byte by byte as the file format prescribes.
 #include "hashmapper.h"
 
+#include "fileio/file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -21,15 +23,16 @@ constexpr char ctrl_z = 26;
 } // namespace
 
 hashmapper::hashmapper(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Only a regular file is read: a FIFO or a device gives an empty table.
+    fileio::input file(path);
+    if (!file.is_open())
         return;
+    const int fd = file.descriptor();
 
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (file.length() > 0)
         // About one entry per 16 bytes; a huge file that is no table must not
         // get a bucket array of its size before a single entry is read.
-        map.reserve(static_cast<std::size_t>(std::min<off_t>(st.st_size / 16, 1 << 22)));
+        map.reserve(static_cast<std::size_t>(std::min<std::int64_t>(file.length() / 16, 1 << 22)));
 
     // The data is cut into pieces: a piece ends right after an LF, at 127
     // bytes, or where the data ends. CRs are dropped wherever they stand and a
@@ -64,7 +67,6 @@ hashmapper::hashmapper(const std::string& path) {
     }
     if (length > 0)
         take_piece(piece, length);
-    ::close(fd);
 }
 
 hashmapper::arena::~arena() {

@@ -3,8 +3,11 @@
 // tests can hand it a source that fails where they choose.
 #pragma once
 
+#include "fileio/file.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -12,32 +15,27 @@ namespace processing {
 
 class file_source {
 public:
-    // Opens the named file for reading.
-    explicit file_source(const std::string& name);
+    // Opens the named file for reading. Only a regular file opens: a FIFO,
+    // device, socket or folder fails at once, as does a missing file.
+    explicit file_source(const std::string& name) : file(name) {}
     // Reads a descriptor that is already open (standard input, say); it is
     // closed with the source only when `owned`.
-    file_source(int fd, bool owned);
-    ~file_source();
+    file_source(int fd, bool owned) : file(fd, owned) {}
 
-    file_source(file_source&& other) noexcept;
-    file_source(const file_source&) = delete;
-    file_source& operator=(const file_source&) = delete;
-    file_source& operator=(file_source&&) = delete;
-
-    bool opened() const { return fd >= 0; }
-    // errno of the failed open, 0 when it opened.
-    int open_error() const { return error; }
+    bool opened() const { return file.is_open(); }
+    // errno of the failed open (fileio::not_regular_file for what is no
+    // regular file), 0 when it opened.
+    int open_error() const { return file.error(); }
     // The file's length in bytes; -1 when it cannot be told (a pipe).
-    std::int64_t length() const { return size; }
+    std::int64_t length() const { return file.length(); }
     // Up to `count` bytes into `data`: the number read, 0 at the end, -1
     // with errno set on a failure. Interrupted reads are retried.
-    ssize_t read(void* data, std::size_t count);
+    ssize_t read(void* data, std::size_t count) { return file.read(data, count); }
+    // Which file was opened, to tell whether an output would replace it.
+    std::optional<fileio::file_id> id() const { return file.id(); }
 
 private:
-    int fd = -1;
-    bool owns = true;
-    int error = 0;
-    std::int64_t size = -1;
+    fileio::input file;
 };
 
 } // namespace processing

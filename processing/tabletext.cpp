@@ -1,7 +1,8 @@
 #include "tabletext.h"
 
-#include "atomicfile.h"
 #include "hashmapper.h"
+
+#include "fileio/replacement.h"
 
 namespace processing {
 
@@ -82,7 +83,7 @@ bool looks_like_table(std::string_view body) {
 }
 
 bool save_table(const std::string& path, std::string_view body, int& error) {
-    return write_file_atomically(path, table_text_from_body(body), error);
+    return fileio::write_file_atomically(path, table_text_from_body(body), error);
 }
 
 } // namespace processing

@@ -1,14 +1,13 @@
 #include "inifile.h"
 
 #include "common/ascii.h"
-#include "processing/atomicfile.h"
+#include "fileio/file.h"
+#include "fileio/paths.h"
+#include "fileio/replacement.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace settings {
@@ -149,46 +148,25 @@ std::string_view line_end_of(std::string_view contents) {
     return stop + 1 < contents.size() && contents[stop + 1] == '\n' ? "\r\n" : "\r";
 }
 
-enum class read_result { ok, missing, failed };
+// A settings file is small; anything longer is no settings file. It is then
+// neither read nor replaced.
+constexpr std::size_t max_file_bytes = 1 << 20;
+
+using read_result = fileio::read_status;
 
 read_result read_whole_file(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? read_result::missing : read_result::failed;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return read_result::failed;
-    }
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return read_result::failed;
-        }
-        if (n == 0)
-            break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return read_result::ok;
+    return fileio::read_whole_file(path, max_file_bytes, out);
 }
 
 // A symbolic link is written through, so the link itself stays in place.
 std::string write_target(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
+    return fileio::link_target(path);
+}
+
+// Whether a refused replacement may be done in place: the folder would not
+// take a new file, though the file itself may be written.
+bool folder_refused(int error) {
+    return error == EACCES || error == EPERM;
 }
 
 std::optional<std::int32_t> digits_value(std::string_view digits, int base, bool negative) {
@@ -292,20 +270,28 @@ std::int32_t inifile::read_integer(std::string_view section, std::string_view ke
 void inifile::write_integer(std::string_view section, std::string_view key, std::int32_t value) {
     std::string target = write_target(file);
     std::string contents;
+    bool existed = true;
     switch (read_whole_file(target, contents)) {
     case read_result::missing:
         contents.clear();
+        existed = false;
         break;
     case read_result::failed:
+    case read_result::too_large:
         throw write_error(file);
     case read_result::ok:
-        if (::access(target.c_str(), W_OK) != 0)
+        if (!fileio::writable(target))
             throw write_error(file);
         break;
     }
     std::string updated = with_value(contents, section, key, std::to_string(value));
     int error = 0;
-    if (!processing::write_file_atomically(target, updated, error))
+    if (fileio::write_file_atomically(target, updated, error))
+        return;
+    // A writable file in a folder that takes no new file is written in place,
+    // as the profile functions would.
+    if (!existed || !folder_refused(error) ||
+        !fileio::write_file_in_place(target, updated, contents, error))
         throw write_error(file);
 }
 

@@ -34,6 +34,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -599,12 +600,25 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
 const FailureCase failureCases[] = {
     {"inputMissing", [](const fs::path& logs) { return logs / "missing.adi"; },
      "Can't open the ADIF file!", "Не удалось открыть ADIF-файл!"},
-    {"inputIsFolder_unreadable",
+    {"inputIsFolder_unopenable",
      [](const fs::path& logs) {
          fs::create_directory(logs / "folder.adi");
          return logs / "folder.adi";
      },
-     "Can't read the ADIF file!", "Ошибка чтения ADIF-файла!"},
+     "Can't open the ADIF file!", "Не удалось открыть ADIF-файл!"},
+    {"inputIsFifo_unopenable",
+     [](const fs::path& logs) {
+         ::mkfifo((logs / "fifo.adi").c_str(), 0666);
+         return logs / "fifo.adi";
+     },
+     "Can't open the ADIF file!", "Не удалось открыть ADIF-файл!"},
+    {"inputLinkedToItsOutput_unwritable",
+     [](const fs::path& logs) {
+         fs::copy_file(data / "log.adi", logs / "s_RDA.adi");
+         fs::create_symlink("s_RDA.adi", logs / "s.adi");
+         return logs / "s.adi";
+     },
+     "Can't write the output file!", "Ошибка записи выходного файла!"},
     {"outputNameIsFolder_unwritable",
      [](const fs::path& logs) {
          fs::copy_file(data / "log.adi", logs / "log.adi");

@@ -1,11 +1,14 @@
 // zelmora-tag as a script would use it: outputs, messages and exit codes.
+#include "support/odd_files.h"
 #include "support/output_names.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
@@ -446,5 +449,111 @@ TEST(ManPage, rendersCleanlyAndCoversHelp) {
         EXPECT_TRUE(contains(text, ".B " + (*it)[1].str() + "\n")) << (*it)[1];
     EXPECT_GE(statuses, 5);
 }
+
+// Two logs where one is the other's output: the one whose output would
+// replace the other log is refused before anything is written, in either
+// order and however the name is spelled; the other is tagged.
+TEST_F(Cli, outputThatIsAnotherLog_isRefusedBeforeAnyWrite) {
+    const std::string record = one_contact;
+    std::filesystem::create_directory(dir.file("sub"));
+    ASSERT_EQ(::symlink("a_RDA.adi", dir.file("other.adi").c_str()), 0);
+    const std::vector<std::pair<std::string, std::string>> orders = {
+        {dir.file("a.adi"), dir.file("a_RDA.adi")},
+        {dir.file("a_RDA.adi"), dir.file("a.adi")},
+        {dir.file("a.adi"), dir.file("sub/../a_RDA.adi")},
+        {dir.file("a.adi"), dir.file("other.adi")},
+    };
+    for (const auto& [first, second] : orders) {
+        SCOPED_TRACE(first + " " + second);
+        write_file(dir.file("a.adi"), record);
+        write_file(dir.file("a_RDA.adi"), "my second log " + record);
+        std::filesystem::remove(dir.file("a_RDA_RDA.adi"));
+        std::filesystem::remove(dir.file("other_RDA.adi"));
+        auto o = tag({first, second});
+        EXPECT_EQ(o.status, 4);
+        EXPECT_TRUE(contains(o.err, "refusing " + dir.file("a.adi"))) << o.err;
+        EXPECT_EQ(read_file(dir.file("a_RDA.adi")), "my second log " + record);
+        EXPECT_EQ(read_file(dir.file("a.adi")), record);
+    }
+    EXPECT_TRUE(testsupport::exists(dir.file("other_RDA.adi")));
+}
+
+// A log that is a link to its own output is refused, and the output (which
+// is the log's data) is kept.
+TEST_F(Cli, logLinkedToItsOutput_isRefused) {
+    write_file(dir.file("s_RDA.adi"), one_contact);
+    ASSERT_EQ(::symlink("s_RDA.adi", dir.file("s.adi").c_str()), 0);
+    auto o = tag({dir.file("s.adi")});
+    EXPECT_EQ(o.status, 4) << o.err;
+    EXPECT_TRUE(
+        contains(o.err, "will not write " + dir.file("s_RDA.adi") + ": it is the log itself"))
+        << o.err;
+    EXPECT_EQ(read_file(dir.file("s_RDA.adi")), one_contact);
+}
+
+int shell_status(const std::string& command) {
+    int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// A report that cannot be written is a failure: the log is tagged, but the
+// caller must not take the silence for success.
+TEST_F(Cli, reportThatCannotBeWritten_exitsOne) {
+    write_file(dir.file("my.adi"), one_contact);
+    const std::string command =
+        std::string(ZELMORA_TAG) + " --table '" + table + "' '" + dir.file("my.adi") + "'";
+    EXPECT_EQ(shell_status(command + " >/dev/full 2>/dev/null"), 1);
+    EXPECT_EQ(shell_status(command + " >&- 2>/dev/null"), 1);
+    EXPECT_EQ(shell_status(command + " >/dev/null"), 0);
+    EXPECT_EQ(shell_status(std::string(ZELMORA_TAG) + " --help >/dev/full 2>/dev/null"), 1);
+    EXPECT_TRUE(testsupport::exists(dir.file("my_RDA.adi")));
+}
+
+using testsupport::SignalCase;
+
+class CliSignal : public ::testing::TestWithParam<SignalCase> {};
+
+// Told to end in the middle of a big log, zelmora-tag removes its partial
+// output and exits with 128 + the signal; the older output stays.
+TEST_P(CliSignal, midRun_removesTempAndExitsWith128PlusSignal) {
+    tempdir dir;
+    write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("big.adi"), one_contact);
+    // A gigabyte of zero bytes after the record, sparse: it costs no disk.
+    ASSERT_EQ(::truncate(dir.file("big.adi").c_str(), off_t(1) << 30), 0);
+    write_file(dir.file("big_RDA.adi"), "older output");
+    pid_t child = ::fork();
+    if (child == 0) {
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execl(ZELMORA_TAG, ZELMORA_TAG, "--table", dir.file("rda.txt").c_str(),
+                dir.file("big.adi").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Caught as soon as its temporary file shows, and held there.
+    bool caught = false;
+    for (int i = 0; i < 20000 && !caught; ++i) {
+        for (const std::string& name : testsupport::names_in(dir.path()))
+            caught = caught || name.rfind(".big_RDA.adi.", 0) == 0;
+        if (!caught)
+            ::usleep(500);
+    }
+    ::kill(child, SIGSTOP);
+    ASSERT_TRUE(caught);
+    ASSERT_EQ(read_file(dir.file("big_RDA.adi")), "older output") << "the run ended too soon";
+    ::kill(child, GetParam().signal);
+    ::kill(child, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), GetParam().status);
+    EXPECT_EQ(testsupport::names_in(dir.path()),
+              (std::vector<std::string>{"big.adi", "big_RDA.adi", "rda.txt"}));
+    EXPECT_EQ(read_file(dir.file("big_RDA.adi")), "older output");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliSignal, ::testing::ValuesIn(testsupport::ending_signals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "support/tempdir.h"
 
 #include "support/file_size_limit.h"
+#include "support/odd_files.h"
+#include "support/other_user.h"
 
 #include <gtest/gtest.h>
 
@@ -306,5 +308,141 @@ TEST_P(LongName, runSucceedsExactlyWhenOutputNameFits) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LongName, ::testing::ValuesIn(long_names),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The program's own run over a source whose reads fail midway: the run
+// reports it, no temporary file stays and the older output is kept.
+TEST_F(RunFault, readFailsMidwayInTheRun_olderOutputKeptAndNoTemp) {
+    write_file(output, "older output");
+    for (long long budget : {0LL, 1LL, 65536LL, 300000LL}) {
+        SCOPED_TRACE(budget);
+        read_budget = budget;
+        auto r = processing::tag_source(failing_source(input), output, &table);
+        read_budget = -1;
+        EXPECT_EQ(r.status, run_status::input_unreadable);
+        EXPECT_EQ(r.error, EIO);
+        EXPECT_EQ(read_file(output), "older output");
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::vector<std::string>{"log.adi", "log_RDA.adi", "rda.txt"}));
+    }
+}
+
+struct OddLog {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+const OddLog odd_logs[] = {
+    {"fifo", testsupport::make_fifo},
+    {"linkToDevZero",
+     [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
+    {"socket", testsupport::make_socket},
+};
+
+class OddLogFile : public ::testing::TestWithParam<OddLog> {};
+
+// A log that is no regular file cannot be opened, at once, and leaves no
+// file behind; the same file as the table gives an empty table.
+TEST_P(OddLogFile, isUnopenableAtOnce_andAnEmptyTable) {
+    tempdir dir;
+    const std::string log = dir.file("log.adi");
+    GetParam().make(log);
+    testsupport::watchdog hang(30);
+    hashmapper odd_table(log);
+    EXPECT_EQ(odd_table.size(), 0u);
+    hashmapper none(dir.file("none"));
+    auto r = tag_log(log, &none);
+    EXPECT_EQ(r.status, run_status::input_unopenable);
+    EXPECT_EQ(r.error, fileio::not_regular_file);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"log.adi"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OddLogFile, ::testing::ValuesIn(odd_logs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A log that is a link to its own output, or a second name of it, would be
+// replaced by its tagged copy: refused as an output that cannot be written.
+TEST_F(RunFault, logThatIsItsOwnOutput_isRefusedAndKept) {
+    const std::string log = dir.file("s.adi");
+    const std::string own = dir.file("s_RDA.adi");
+    write_file(own, "<CALL:6>UA9XYZ <EOR>\r\n");
+    ASSERT_EQ(::symlink("s_RDA.adi", log.c_str()), 0);
+    auto r = tag_log(log, &table);
+    EXPECT_EQ(r.status, run_status::output_unwritable);
+    EXPECT_EQ(r.error, fileio::same_file);
+    EXPECT_EQ(read_file(own), "<CALL:6>UA9XYZ <EOR>\r\n");
+    std::filesystem::remove(log);
+    ASSERT_EQ(::link(own.c_str(), log.c_str()), 0);
+    EXPECT_EQ(tag_log(log, &table).status, run_status::output_unwritable);
+    EXPECT_EQ(read_file(own), "<CALL:6>UA9XYZ <EOR>\r\n");
+
+    // An output that is a link to the log is only a link: it is replaced.
+    const std::string other = dir.file("t.adi");
+    write_file(other, "<CALL:6>UA9XYZ <EOR>\r\n");
+    ASSERT_EQ(::symlink("t.adi", dir.file("t_RDA.adi").c_str()), 0);
+    EXPECT_EQ(tag_log(other, &table).status, run_status::done);
+    EXPECT_EQ(read_file(other), "<CALL:6>UA9XYZ <EOR>\r\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("t_RDA.adi")));
+}
+
+// An older output of mode 4755 owned by anyone: root's new output is no
+// set-id file.
+TEST_F(RunFault, setuidOlderOutput_newOutputKeepsOnlyPermissionBits) {
+    write_file(output, "older output");
+    ASSERT_EQ(::chmod(output.c_str(), 04755), 0);
+    ASSERT_EQ(::chown(output.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(tag_log(input, &table).status, run_status::done);
+    struct stat st {};
+    ASSERT_EQ(::stat(output.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+// In a folder that others may write (no sticky bit), another user swaps the
+// temporary file for a link to a file of root's while the run writes. The
+// run fails as unwritable: the older output stays, the victim keeps its mode
+// and contents, and nothing is a link at the output's name.
+TEST_F(RunFault, tempSwappedByOtherUserMidRun_failsAndTouchesNothing) {
+    if (!testsupport::can_switch_user())
+        GTEST_SKIP() << "needs root to act as a second user";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string victim = dir.file("victim");
+    write_file(victim, "root's file");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    write_file(output, "older output");
+    processing::progress hooks;
+    bool swapped = false;
+    hooks.advance = [&](std::int64_t) {
+        if (swapped)
+            return;
+        for (const std::string& name : names_in(dir.path()))
+            if (name.rfind(".log_RDA.adi.", 0) == 0) {
+                const std::string temp = dir.file(name);
+                swapped = testsupport::as_other_user([&] {
+                    return ::unlink(temp.c_str()) == 0 &&
+                           ::symlink(victim.c_str(), temp.c_str()) == 0;
+                });
+            }
+    };
+    auto r = tag_log(input, &table, hooks);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(r.status, run_status::output_unwritable);
+    EXPECT_EQ(r.error, fileio::temp_name_taken);
+    EXPECT_EQ(read_file(output), "older output");
+    EXPECT_FALSE(std::filesystem::is_symlink(output));
+    EXPECT_EQ(read_file(victim), "root's file");
+    struct stat st {};
+    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A partial output a killed run left (nobody holds its lock) goes with the
+// next run on the same output.
+TEST_F(RunFault, leftoverOfKilledRun_isRemovedByNextRun) {
+    write_file(dir.file(".log_RDA.adi.k1ll3d00.tmp"), "partial");
+    write_file(dir.file(".other_RDA.adi.k1ll3d00.tmp"), "another output's");
+    ASSERT_EQ(tag_log(input, &table).status, run_status::done);
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{".other_RDA.adi.k1ll3d00.tmp", "log.adi", "log_RDA.adi",
+                                        "rda.txt"}));
+}
 
 } // namespace

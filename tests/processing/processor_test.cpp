@@ -176,13 +176,15 @@ TEST_F(Engine, missingInput_isReportedAndWritesNothing) {
     EXPECT_TRUE(out.bytes.empty());
 }
 
-TEST_F(Engine, folderAsInput_isReadFailure) {
+// Only a regular file opens as a log: a folder is refused at the open.
+TEST_F(Engine, folderAsInput_isNotOpened) {
     string_writer out;
     processing::processor<65536, hashmapper, string_writer> engine(dir.path().string(), &table,
                                                                    &out);
     engine.process();
-    EXPECT_TRUE(engine.opened());
-    EXPECT_TRUE(engine.read_failed());
+    EXPECT_FALSE(engine.opened());
+    EXPECT_EQ(engine.open_error_code(), fileio::not_regular_file);
+    EXPECT_TRUE(out.bytes.empty());
 }
 
 // The buffer-size property: whatever the reads' sizes, the same output.

@@ -104,10 +104,10 @@ TEST_F(Run, missingInput_leavesNoOutputAndOldOneIntact) {
     EXPECT_EQ(files_in(dir.path().string()), 2u);
 }
 
-TEST_F(Run, folderAsInput_isUnreadable) {
+TEST_F(Run, folderAsInput_isUnopenable) {
     std::filesystem::create_directory(dir.file("logs.adi"));
     auto r = tag_log(dir.file("logs.adi"), &table);
-    EXPECT_EQ(r.status, run_status::input_unreadable);
+    EXPECT_EQ(r.status, run_status::input_unopenable);
     EXPECT_FALSE(testsupport::exists(dir.file("logs_RDA.adi")));
     EXPECT_EQ(files_in(dir.path().string()), 2u);
 }

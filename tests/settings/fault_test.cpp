@@ -6,15 +6,21 @@
 #include "tempfolder.h"
 
 #include "support/file_size_limit.h"
+#include "support/odd_files.h"
+#include "support/other_user.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -100,11 +106,13 @@ TEST_P(DamagedFile, readGivesValueOrDefault_writeKeepsEveryOtherByte) {
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SettingsFault, fileOfMegabytes_readsAndWritesItsKeys) {
+// A file just under the 1 MiB that a settings file may hold is read and
+// written like any other.
+TEST(SettingsFault, fileJustUnderOneMebibyte_readsAndWritesItsKeys) {
     temp_folder dir;
     const std::string path = dir.path("Config.ini");
     std::string contents = "[General]\r\nLanguage=1\r\n[Notes]\r\n";
-    while (contents.size() < 3 * 1024 * 1024)
+    while (contents.size() < 1024 * 1024 - 2100)
         contents += "note=" + std::string(1000, 'n') + "\r\n";
     contents += "[Version]\r\nSize=-5\r\nDate=40179\r\n";
     write_bytes(path, contents);
@@ -177,6 +185,120 @@ TEST(SettingsFault, diskFullDuringWrite_throwsAndKeepsFile) {
         EXPECT_TRUE(read_bytes(path) == contents);
         EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
     }
+}
+
+// Config.ini that is no settings file: a FIFO (an open would wait for a
+// writer for ever), a device of endless bytes, a socket, files over 1 MiB up
+// to a sparse gigabyte. Reads give the defaults at once, writes are refused
+// with the usual error, and the file stays as it was.
+struct OddFile {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+void sized(const std::string& path, off_t size) {
+    write_bytes(path, "[General]\r\nLanguage=1\r\n");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+const OddFile odd_files[] = {
+    {"fifo", testsupport::make_fifo},
+    {"linkToDevZero",
+     [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
+    {"socket", testsupport::make_socket},
+    {"oneMebibytePlusOne", [](const std::string& p) { sized(p, (1 << 20) + 1); }},
+    {"sparseGibibyte", [](const std::string& p) { sized(p, off_t(1) << 30); }},
+};
+
+class NoSettingsFile : public testing::TestWithParam<OddFile> {};
+
+TEST_P(NoSettingsFile, readsDefaultsAtOnce_refusesWritesAndKeepsFile) {
+    temp_folder dir;
+    const std::string path = dir.path("Config.ini");
+    GetParam().make(path);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    testsupport::watchdog hang(30);
+    const auto start = std::chrono::steady_clock::now();
+    const auto values = read_config(path);
+    EXPECT_EQ(values.language, 0);
+    EXPECT_EQ(values.size, 0);
+    try {
+        settings::write_language(path, 1);
+        ADD_FAILURE() << "write accepted";
+    } catch (const write_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+    EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoSettingsFile, testing::ValuesIn(odd_files),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The program's folder belongs to root, Config.ini may be written by the
+// user who runs the program: no temporary file can go beside it, so the
+// file is written in place. A read-only file there is still refused.
+TEST(SettingsFault, writableFileInUnwritableFolder_isWrittenInPlace) {
+    if (!testsupport::can_switch_user())
+        GTEST_SKIP() << "needs root to act as a second user";
+    temp_folder dir;
+    ASSERT_EQ(::chmod(dir.root().c_str(), 0755), 0);
+    const std::string path = dir.path("Config.ini");
+    const std::string readonly = dir.path("readonly.ini");
+    write_bytes(path, "; kept\r\n[General]\r\nLanguage=0\r\n[Version]\r\nSize=7\r\n");
+    write_bytes(readonly, "[General]\r\nLanguage=0\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(readonly.c_str(), 0444), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    EXPECT_TRUE(testsupport::as_other_user([&] {
+        settings::write_language(path, 1);
+        return true;
+    }));
+    EXPECT_EQ(read_bytes(path), "; kept\r\n[General]\r\nLanguage=1\r\n[Version]\r\nSize=7\r\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    EXPECT_TRUE(testsupport::as_other_user([&] {
+        try {
+            settings::write_language(readonly, 1);
+            return false;
+        } catch (const write_error&) {
+            return true;
+        }
+    }));
+    EXPECT_EQ(read_bytes(readonly), "[General]\r\nLanguage=0\r\n");
+    // Nor is a file created where the folder refuses it.
+    EXPECT_TRUE(testsupport::as_other_user([&] {
+        try {
+            settings::write_language(dir.path("new.ini"), 1);
+            return false;
+        } catch (const write_error&) {
+            return true;
+        }
+    }));
+    EXPECT_EQ(names_in(dir.root()), (std::vector<std::string>{"Config.ini", "readonly.ini"}));
+}
+
+// A Config.ini of mode 4755 (an edited file, or one planted by whoever may
+// write the folder) never gives its set-id bits to the file root writes.
+TEST(SettingsFault, setuidConfig_keepsOnlyPermissionBits) {
+    temp_folder dir;
+    const std::string path = dir.path("Config.ini");
+    write_bytes(path, "[General]\r\nLanguage=0\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 04755), 0);
+    settings::write_language(path, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 } // namespace

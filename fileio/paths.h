@@ -1,0 +1,22 @@
+// Names of files: their folder, the program's own folder, the file a chain
+// of symbolic links leads to. Plain C++, no Qt; POSIX.
+#pragma once
+
+#include <string>
+
+namespace fileio {
+
+// The folder part of `path`, trailing '/' included; empty for a bare name.
+std::string folder_of(const std::string& path);
+
+// The folder of the running executable, trailing '/' included, from
+// /proc/self/exe; empty when it cannot be told.
+std::string executable_folder();
+
+// The name a write through `path` reaches: `path` itself unless it is a
+// symbolic link, else the end of its chain of links (a relative link counts
+// from the link's own folder). The end need not exist. `path` itself when
+// the chain is too long to follow.
+std::string link_target(const std::string& path);
+
+} // namespace fileio

@@ -1,0 +1,69 @@
+#include "sync_behind.h"
+
+#include <csignal>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace fileio {
+
+sync_behind::sync_behind(int fd, std::uint64_t interval)
+    : fd(fd), interval(interval > 0 ? interval : default_interval) {}
+
+sync_behind::~sync_behind() {
+    finish();
+}
+
+void sync_behind::written(std::size_t bytes) {
+    since_last += bytes;
+    if (since_last < interval)
+        return;
+    since_last = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (ending)
+            return;
+        ++requested;
+    }
+    if (!helper.joinable()) {
+        // The thread takes no signals: they go to the program's own threads.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        helper = std::thread(&sync_behind::run, this);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    wake.notify_one();
+}
+
+void sync_behind::run() {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+        wake.wait(guard, [this] { return ending || requested > completed; });
+        if (ending)
+            return;
+        // Requests that came in while a sync ran are served by the next one.
+        const std::uint64_t target = requested;
+        guard.unlock();
+        ::fdatasync(fd);
+        guard.lock();
+        completed = target;
+        ++done_count;
+    }
+}
+
+void sync_behind::finish() {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ending = true;
+    }
+    wake.notify_one();
+    if (helper.joinable())
+        helper.join();
+}
+
+std::uint64_t sync_behind::syncs() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return done_count;
+}
+
+} // namespace fileio

@@ -1,0 +1,219 @@
+// Opening what must be a regular file: FIFOs, devices, sockets and folders
+// are refused at once, never waited on; whole-file reads and their limit.
+#include "fileio/file.h"
+#include "fileio/paths.h"
+#include "support/odd_files.h"
+#include "support/other_user.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::tempdir;
+using testsupport::write_file;
+
+namespace {
+
+// Makes the thing to open in `dir` and gives its name.
+using maker = std::function<std::string(const tempdir& dir)>;
+
+std::string fifo(const tempdir& dir) {
+    testsupport::make_fifo(dir.file("fifo"));
+    return dir.file("fifo");
+}
+
+std::string bound_socket(const tempdir& dir) {
+    testsupport::make_socket(dir.file("socket"));
+    return dir.file("socket");
+}
+
+std::string link_to(const tempdir& dir, const std::string& target) {
+    std::string name = dir.file("link");
+    if (::symlink(target.c_str(), name.c_str()) != 0)
+        throw std::runtime_error("symlink");
+    return name;
+}
+
+struct OpenCase {
+    const char* name;
+    maker make;
+    int expected_error; // 0: opens
+};
+
+const OpenCase open_cases[] = {
+    {"regularFile",
+     [](const tempdir& d) {
+         write_file(d.file("log.adi"), "<CALL:6>UA9XYZ <EOR>\n");
+         return d.file("log.adi");
+     },
+     0},
+    {"linkToRegularFile",
+     [](const tempdir& d) {
+         write_file(d.file("log.adi"), "x");
+         return link_to(d, "log.adi");
+     },
+     0},
+    {"missing", [](const tempdir& d) { return d.file("none.adi"); }, ENOENT},
+    {"folder", [](const tempdir& d) { return d.folder(); }, fileio::not_regular_file},
+    {"fifoWithoutWriter", fifo, fileio::not_regular_file},
+    {"linkToFifo", [](const tempdir& d) { return link_to(d, fifo(d)); }, fileio::not_regular_file},
+    {"devZero", [](const tempdir&) { return std::string("/dev/zero"); }, fileio::not_regular_file},
+    {"terminalDevice", [](const tempdir&) { return std::string("/dev/tty"); },
+     fileio::not_regular_file},
+    {"socket", bound_socket, fileio::not_regular_file},
+};
+
+class OpenRegular : public ::testing::TestWithParam<OpenCase> {};
+
+// Reading and writing opens alike: only a regular file opens, and nothing
+// waits for a writer or a reader.
+TEST_P(OpenRegular, onlyRegularFileOpens_nothingBlocks) {
+    tempdir dir;
+    const std::string name = GetParam().make(dir);
+    testsupport::watchdog hang(20);
+    for (int flags : {O_RDONLY, O_WRONLY}) {
+        SCOPED_TRACE(flags);
+        int error = 0;
+        int fd = fileio::open_regular(name, flags, error);
+        if (GetParam().expected_error == 0) {
+            EXPECT_GE(fd, 0) << fileio::error_text(error);
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "O_NONBLOCK left set";
+            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+        } else {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(error, GetParam().expected_error) << fileio::error_text(error);
+        }
+        fileio::close_file(fd);
+    }
+    fileio::input in(name);
+    EXPECT_EQ(in.is_open(), GetParam().expected_error == 0);
+    EXPECT_EQ(in.error(), GetParam().expected_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenRegular, ::testing::ValuesIn(open_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO that has a writer (so an open would not block) is still refused:
+// its data never ends.
+TEST(OpenRegularFifo, fifoWithWriter_isRefused) {
+    tempdir dir;
+    std::string name = fifo(dir);
+    int writer = ::open(name.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    fileio::input in(name);
+    EXPECT_FALSE(in.is_open());
+    EXPECT_EQ(in.error(), fileio::not_regular_file);
+    ::close(writer);
+}
+
+// Asked not to wait, the plain open fails for writing to a FIFO without a
+// reader instead of blocking; with a reader it opens, and the descriptor
+// then blocks as usual.
+TEST(OpenFile, noWaitOnFifoWithoutReader_failsAtOnce) {
+    tempdir dir;
+    std::string name = fifo(dir);
+    testsupport::watchdog hang(20);
+    int error = 0;
+    EXPECT_EQ(fileio::open_file(name, O_WRONLY | O_NONBLOCK, 0666, error), -1);
+    EXPECT_EQ(error, ENXIO);
+    int reader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+    int fd = fileio::open_file(name, O_WRONLY | O_NONBLOCK, 0666, error);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    fileio::close_file(fd);
+    ::close(reader);
+}
+
+TEST(Input, regularFile_givesLengthIdAndBytes) {
+    tempdir dir;
+    write_file(dir.file("a"), "0123456789");
+    fileio::input in(dir.file("a"));
+    ASSERT_TRUE(in.is_open());
+    EXPECT_EQ(in.length(), 10);
+    EXPECT_EQ(in.id(), fileio::id_of_name(dir.file("a")));
+    char bytes[16];
+    EXPECT_EQ(in.read(bytes, sizeof bytes), 10);
+    EXPECT_EQ(in.read(bytes, sizeof bytes), 0);
+
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ::close(pipe_ends[1]);
+    fileio::input piped(pipe_ends[0], true);
+    EXPECT_TRUE(piped.is_open());
+    EXPECT_EQ(piped.length(), -1);
+    EXPECT_EQ(piped.read(bytes, sizeof bytes), 0);
+}
+
+TEST(ReadWholeFile, limitIsExact_missingAndOddFilesTold) {
+    tempdir dir;
+    std::string out = "stale";
+    write_file(dir.file("a"), std::string(100, 'x'));
+    EXPECT_EQ(fileio::read_whole_file(dir.file("a"), 100, out), fileio::read_status::ok);
+    EXPECT_EQ(out, std::string(100, 'x'));
+    EXPECT_EQ(fileio::read_whole_file(dir.file("a"), 99, out), fileio::read_status::too_large);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(fileio::read_whole_file(dir.file("none"), 99, out), fileio::read_status::missing);
+    EXPECT_EQ(fileio::read_whole_file(fifo(dir), 99, out), fileio::read_status::failed);
+    EXPECT_EQ(fileio::read_whole_file("/dev/zero", 99, out), fileio::read_status::failed);
+}
+
+// A file of a gigabyte (sparse: it costs no disk) is told from its length
+// alone, without reading it.
+TEST(ReadWholeFile, hugeSparseFile_isTooLargeAtOnce) {
+    tempdir dir;
+    write_file(dir.file("big"), "");
+    ASSERT_EQ(::truncate(dir.file("big").c_str(), off_t(1) << 30), 0);
+    std::string out;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fileio::read_whole_file(dir.file("big"), 1 << 20, out),
+              fileio::read_status::too_large);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(out.capacity(), std::size_t(1) << 21);
+}
+
+struct LinkCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links; // name -> what it holds
+    std::string path;
+    std::string expected;
+};
+
+// link_target() gives what a write through the name reaches.
+TEST(Paths, linkTarget_followsChainsRelativeToEachLink) {
+    tempdir dir;
+    std::filesystem::create_directory(dir.file("sub"));
+    const LinkCase cases[] = {
+        {"plainFile", {}, "f", "f"},
+        {"absoluteLink", {{"l", dir.file("sub/t")}}, "l", dir.file("sub/t")},
+        {"relativeLinkInSubfolder", {{"sub/l", "t"}}, "sub/l", dir.file("sub/t")},
+        {"chain", {{"a", "sub/b"}, {"sub/b", "c"}}, "a", dir.file("sub/c")},
+        {"loop", {{"x", "y"}, {"y", "x"}}, "x", dir.file("x")},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, holds] : c.links)
+            ASSERT_EQ(::symlink(holds.c_str(), dir.file(name).c_str()), 0);
+        std::string got = fileio::link_target(dir.file(c.path));
+        EXPECT_EQ(
+            std::filesystem::path(got).lexically_normal(),
+            std::filesystem::path(c.expected.front() == '/' ? c.expected : dir.file(c.expected))
+                .lexically_normal());
+        for (const auto& link : c.links)
+            std::filesystem::remove(dir.file(link.first));
+    }
+}
+
+TEST(Paths, folderOf_keepsTrailingSeparator) {
+    EXPECT_EQ(fileio::folder_of("/a/b/c.adi"), "/a/b/");
+    EXPECT_EQ(fileio::folder_of("c.adi"), "");
+    EXPECT_EQ(fileio::folder_of("/c"), "/");
+    EXPECT_EQ(fileio::executable_folder().back(), '/');
+}
+
+} // namespace
