@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <new>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +16,37 @@ namespace {
 constexpr char cr = 13;
 constexpr char lf = 10;
 constexpr char ctrl_z = 26;
+
+// How many entries the file can give at most, counted in a first pass over
+// it, so the table takes its final size at once: growing it on the way
+// would hold the old and the new slots at the same time. Each piece gives at
+// most one entry, and only a piece with an equals sign. A huge file that is
+// no table must not claim a huge table before a single entry is read, hence
+// the cap; a larger table grows.
+std::size_t entries_at_most(int fd) {
+    constexpr std::size_t cap = std::size_t(1) << 22;
+    std::vector<char> block(1 << 16);
+    std::size_t equals = 0, lines = 0, bytes = 0;
+    off_t at = 0;
+    for (;;) {
+        ssize_t got = ::pread(fd, block.data(), block.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        const char* p = block.data();
+        const char* end = p + got;
+        if (const void* z = std::memchr(p, ctrl_z, static_cast<std::size_t>(got)))
+            end = static_cast<const char*>(z);
+        equals += static_cast<std::size_t>(std::count(p, end, '='));
+        lines += static_cast<std::size_t>(std::count(p, end, lf));
+        bytes += static_cast<std::size_t>(end - p);
+        if (end != p + got || equals >= cap)
+            break;
+        at += got;
+    }
+    return std::min({equals, lines + bytes / hashmapper::piece_bytes + 1, cap});
+}
 } // namespace
 
 hashmapper::hashmapper(const std::string& path) {
@@ -27,9 +56,7 @@ hashmapper::hashmapper(const std::string& path) {
 
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        // About one entry per 16 bytes; a huge file that is no table must not
-        // get a bucket array of its size before a single entry is read.
-        map.reserve(static_cast<std::size_t>(std::min<off_t>(st.st_size / 16, 1 << 22)));
+        map.reserve(entries_at_most(fd));
 
     // The data is cut into pieces: a piece ends right after an LF, at 127
     // bytes, or where the data ends. CRs are dropped wherever they stand and a
@@ -67,33 +94,6 @@ hashmapper::hashmapper(const std::string& path) {
     ::close(fd);
 }
 
-hashmapper::arena::~arena() {
-    for (auto& [block, size] : blocks)
-        ::munmap(block, size);
-}
-
-void* hashmapper::arena::allocate(std::size_t bytes, std::size_t align) {
-    std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next) % align) % align;
-    if (bytes + pad > left) {
-        // Blocks double from 64 KiB to 4 MiB: a small table stays small.
-        const std::size_t block_bytes = std::size_t(64) << std::min<std::size_t>(blocks.size(), 6);
-        std::size_t size = std::max(block_bytes << 10, bytes + align);
-        void* block =
-            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED)
-            throw std::bad_alloc();
-        ::madvise(block, size, MADV_HUGEPAGE);
-        blocks.emplace_back(block, size);
-        next = static_cast<char*>(block);
-        left = size;
-        pad = 0;
-    }
-    void* at = next + pad;
-    next += pad + bytes;
-    left -= pad + bytes;
-    return at;
-}
-
 void hashmapper::take_piece(const char* piece, std::size_t length) {
     // The first equals sign, looked for up to the first zero byte.
     std::size_t text = length;
@@ -108,7 +108,8 @@ void hashmapper::take_piece(const char* piece, std::size_t length) {
     const char* value_end = piece + text;
     if (const void* nl = std::memchr(value, lf, static_cast<std::size_t>(value_end - value)))
         value_end = static_cast<const char*>(nl);
-    map.try_emplace(std::string(piece, key_length), value, value_end);
+    map.try_emplace(key_type(std::string_view(piece, key_length)),
+                    std::string_view(value, static_cast<std::size_t>(value_end - value)));
 }
 
 } // namespace processing
