@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -47,6 +49,62 @@ std::size_t entries_at_most(int fd) {
     }
     return std::min({equals, lines + bytes / hashmapper::piece_bytes + 1, cap});
 }
+// Entries of pieces, inserted into the table in file order, so an earlier
+// entry of a key still comes first, but each one some entries after its
+// piece was read: the table's memory for it is fetched meanwhile, and the
+// fetches of several entries overlap.
+template <class Map> class entry_queue {
+public:
+    explicit entry_queue(Map& map) : map(map) {}
+    // Where the next piece goes.
+    char* piece() { return pieces[(head + count) % size]; }
+    // The piece of `length` bytes at piece() is complete; gives where the
+    // next one goes.
+    char* take(std::size_t length) {
+        const std::size_t at = (head + count) % size;
+        const char* p = pieces[at];
+        // The first equals sign, looked for up to the first zero byte.
+        std::size_t text = length;
+        if (const void* zero = std::memchr(p, 0, length))
+            text = static_cast<std::size_t>(static_cast<const char*>(zero) - p);
+        const char* eq = static_cast<const char*>(std::memchr(p, '=', text));
+        if (!eq)
+            return pieces[at];
+        // The value runs to the first LF or zero byte, or to the end of the
+        // piece.
+        const char* value = eq + 1;
+        const char* value_end = p + text;
+        if (const void* nl = std::memchr(value, lf, static_cast<std::size_t>(value_end - value)))
+            value_end = static_cast<const char*>(nl);
+        keys[at] = std::string_view(p, static_cast<std::size_t>(eq - p));
+        values[at] = std::string_view(value, static_cast<std::size_t>(value_end - value));
+        map.prefetch(keys[at]);
+        // One place stays free for the piece being read.
+        if (++count == size)
+            insert_oldest();
+        return piece();
+    }
+    // Inserts every entry still waiting.
+    void drain() {
+        while (count > 0)
+            insert_oldest();
+    }
+
+private:
+    static constexpr std::size_t size = 16;
+    Map& map;
+    char pieces[size][hashmapper::piece_bytes];
+    std::string_view keys[size];
+    std::string_view values[size];
+    std::size_t head = 0;
+    std::size_t count = 0;
+
+    void insert_oldest() {
+        map.try_emplace(hashmapper::key_type(keys[head]), values[head]);
+        head = (head + 1) % size;
+        --count;
+    }
+};
 } // namespace
 
 hashmapper::hashmapper(const std::string& path) {
@@ -61,7 +119,8 @@ hashmapper::hashmapper(const std::string& path) {
     // The data is cut into pieces: a piece ends right after an LF, at 127
     // bytes, or where the data ends. CRs are dropped wherever they stand and a
     // Ctrl-Z ends the data.
-    char piece[piece_bytes];
+    entry_queue<decltype(map)> entries(map);
+    char* piece = entries.piece();
     std::size_t length = 0;
     std::vector<char> buffer(1 << 16);
     char* block = buffer.data();
@@ -84,32 +143,33 @@ hashmapper::hashmapper(const std::string& path) {
             }
             piece[length++] = c;
             if (c == lf || length == piece_bytes) {
-                take_piece(piece, length);
+                piece = entries.take(length);
                 length = 0;
             }
         }
     }
     if (length > 0)
-        take_piece(piece, length);
+        entries.take(length);
+    entries.drain();
     ::close(fd);
 }
 
-void hashmapper::take_piece(const char* piece, std::size_t length) {
-    // The first equals sign, looked for up to the first zero byte.
-    std::size_t text = length;
-    if (const void* zero = std::memchr(piece, 0, length))
-        text = static_cast<std::size_t>(static_cast<const char*>(zero) - piece);
-    const char* eq = static_cast<const char*>(std::memchr(piece, '=', text));
-    if (!eq)
-        return;
-    std::size_t key_length = static_cast<std::size_t>(eq - piece);
-    // The value runs to the first LF or zero byte, or to the end of the piece.
-    const char* value = eq + 1;
-    const char* value_end = piece + text;
-    if (const void* nl = std::memchr(value, lf, static_cast<std::size_t>(value_end - value)))
-        value_end = static_cast<const char*>(nl);
-    map.try_emplace(key_type(std::string_view(piece, key_length)),
-                    std::string_view(value, static_cast<std::size_t>(value_end - value)));
+void* hashmapper::allocate_bytes(std::size_t bytes) {
+    if (bytes < huge_bytes)
+        return ::operator new(bytes);
+    void* block =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        throw std::bad_alloc();
+    ::madvise(block, bytes, MADV_HUGEPAGE);
+    return block;
+}
+
+void hashmapper::release_bytes(void* block, std::size_t bytes) noexcept {
+    if (bytes < huge_bytes)
+        ::operator delete(block);
+    else
+        ::munmap(block, bytes);
 }
 
 } // namespace processing

@@ -73,9 +73,23 @@ private:
         using is_transparent = void;
         bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
     };
-    absl::flat_hash_map<key_type, value_type, key_hash, key_equal> map;
-
-    void take_piece(const char* piece, std::size_t length);
+    // A table of many entries takes its slots from transparent huge pages:
+    // lookups land at random all over it, and each small page would cost a
+    // walk of the page tables.
+    static constexpr std::size_t huge_bytes = std::size_t(4) << 20;
+    static void* allocate_bytes(std::size_t bytes);
+    static void release_bytes(void* block, std::size_t bytes) noexcept;
+    template <class T> struct slot_allocator {
+        using value_type = T;
+        slot_allocator() = default;
+        template <class U> slot_allocator(const slot_allocator<U>&) noexcept {}
+        T* allocate(std::size_t n) { return static_cast<T*>(allocate_bytes(n * sizeof(T))); }
+        void deallocate(T* p, std::size_t n) noexcept { release_bytes(p, n * sizeof(T)); }
+        template <class U> bool operator==(const slot_allocator<U>&) const noexcept { return true; }
+    };
+    absl::flat_hash_map<key_type, value_type, key_hash, key_equal,
+                        slot_allocator<std::pair<const key_type, value_type>>>
+        map;
 };
 
 } // namespace processing
