@@ -31,13 +31,18 @@ public:
     // The stored value for `key`, compared byte for byte; nullptr when absent.
     // The pointer stays valid for the life of the table.
     const value_type* find(std::string_view key) const {
-        auto it = map.find(key);
+        auto it = key.size() <= key_type::in_place ? map.find(key_type(key)) : map.find(key);
         return it == map.end() ? nullptr : &it->second;
     }
 
     // Starts fetching what a find of `key` will read, so that several
     // lookups can wait on main memory at the same time.
-    void prefetch(std::string_view key) const { map.prefetch(key); }
+    void prefetch(std::string_view key) const {
+        if (key.size() <= key_type::in_place)
+            map.prefetch(key_type(key));
+        else
+            map.prefetch(key);
+    }
 
     std::size_t size() const { return map.size(); }
 
@@ -45,23 +50,32 @@ public:
     static constexpr std::size_t piece_bytes = 127;
 
 private:
-    // Keys are looked up by string_view. Short keys are hashed as two
-    // zero-padded 64-bit words folded by one wide multiplication.
+    // Keys are looked up by string_view, or as a key_type when they fit in
+    // place: such keys hash and compare as two 64-bit words. Longer keys hash
+    // their bytes; no key of one kind equals a key of the other.
     struct key_hash {
         using is_transparent = void;
+        std::size_t operator()(const key_type& k) const noexcept {
+            if (!k.in_place_string())
+                return (*this)(k.view());
+            std::uint64_t w[2];
+            std::memcpy(w, k.bytes(), sizeof w);
+            return fold(w[0] ^ 0x9E3779B97F4A7C15u, w[1] ^ 0xA0761D6478BD642Fu);
+        }
         std::size_t operator()(std::string_view s) const noexcept {
+            if (s.size() <= key_type::in_place)
+                return (*this)(key_type(s));
             const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
             std::size_t n = s.size();
-            std::uint64_t h = 0x9E3779B97F4A7C15u ^ n;
-            do {
+            std::uint64_t h = 0x8EBC6AF09C88C6E3u ^ n;
+            while (n > 0) {
                 std::uint64_t w[2] = {0, 0};
                 const std::size_t take = n < 16 ? n : 16;
-                if (take)
-                    std::memcpy(w, p, take);
+                std::memcpy(w, p, take);
                 h = fold(w[0] ^ h, w[1] ^ 0xA0761D6478BD642Fu);
                 p += take;
                 n -= take;
-            } while (n > 0);
+            }
             return h;
         }
         static std::uint64_t fold(std::uint64_t a, std::uint64_t b) noexcept {
@@ -71,6 +85,11 @@ private:
     };
     struct key_equal {
         using is_transparent = void;
+        bool operator()(const key_type& a, const key_type& b) const noexcept {
+            if (a.in_place_string() && b.in_place_string())
+                return std::memcmp(a.bytes(), b.bytes(), sizeof(key_type)) == 0;
+            return a.view() == b.view();
+        }
         bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
     };
     // A table of many entries takes its slots from transparent huge pages:

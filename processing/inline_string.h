@@ -30,8 +30,7 @@ public:
     explicit inline_string(std::string_view s) {
         if (s.size() <= in_place) {
             set_in_place(s.size());
-            if (!s.empty())
-                std::memcpy(raw + 1, s.data(), s.size());
+            copy_short(raw + 1, s.data(), s.size());
         } else {
             const auto length = static_cast<std::uint32_t>(s.size());
             auto* block = new unsigned char[sizeof length + s.size()];
@@ -75,6 +74,11 @@ public:
     std::string_view view() const noexcept { return {data(), size()}; }
     operator std::string_view() const noexcept { return view(); }
 
+    // Strings kept in place are zero-padded, so two of them are equal
+    // exactly when their Bytes bytes are.
+    bool in_place_string() const noexcept { return is_in_place(); }
+    const unsigned char* bytes() const noexcept { return raw; }
+
     friend bool operator==(const inline_string& a, std::string_view b) noexcept {
         return a.view() == b;
     }
@@ -86,6 +90,21 @@ private:
     unsigned char raw[Bytes];
 
     bool is_in_place() const noexcept { return raw[0] & 1; }
+    // Copies n < Bytes bytes with a few fixed-size moves, which the compiler
+    // turns into plain loads and stores.
+    static void copy_short(unsigned char* to, const char* from, std::size_t n) noexcept {
+        if (n >= 8) {
+            for (std::size_t at = 0; at + 8 < n; at += 8)
+                std::memcpy(to + at, from + at, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                to[i] = static_cast<unsigned char>(from[i]);
+        }
+    }
     void set_in_place(std::size_t length) noexcept {
         std::memset(raw, 0, Bytes);
         raw[0] = static_cast<unsigned char>(length << 1 | 1);

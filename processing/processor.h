@@ -480,6 +480,10 @@ std::size_t processor<BufferSize, Mapper, Writer, Source>::parse_field(const uns
     p.spaced = is_space(data[terminator]);
     p.found = verdict::undecided;
     p.next = npos;
+    // The table's memory for this callsign is fetched while the next fields
+    // are parsed.
+    if constexpr (requires(const Mapper& m, std::string_view k) { m.prefetch(k); })
+        mapper->prefetch(std::string_view(reinterpret_cast<const char*>(p.callsign), p.length));
     if (auto* lt = static_cast<const unsigned char*>(
             std::memchr(data + terminator, '<', end - terminator))) {
         p.next = static_cast<std::size_t>(lt - data);
@@ -508,9 +512,6 @@ bool processor<BufferSize, Mapper, Writer, Source>::resolve(const unsigned char*
     auto callsign = [](const pending& p) {
         return std::string_view(reinterpret_cast<const char*>(p.callsign), p.length);
     };
-    if constexpr (requires(const Mapper& m, std::string_view k) { m.prefetch(k); })
-        for (std::size_t i = 0; i < batch_count; ++i)
-            mapper->prefetch(callsign(batch[i]));
     bool goes_on = false;
     for (std::size_t i = 0; i < batch_count; ++i) {
         const pending& p = batch[i];
