@@ -1,9 +1,11 @@
 // The tagging engine: streams an ADIF log from a file to a writer and inserts
 // STATE and CNTY fields behind every CALL field whose callsign is in the
-// district table. Plain C++, no Qt. One buffer of BufferSize bytes, a few
-// bytes of state carried from read to read, so the output never depends on
-// how the reads split the input. The table and the writer are borrowed: they
-// must outlive process().
+// district table. Plain C++, no Qt. One buffer of BufferSize bytes; CALL
+// fields that lie whole in it are parsed straight from it and their lookups
+// made together, and a field cut by the buffer's end goes through a
+// byte-by-byte examination whose state (at most 32 held bytes) is carried
+// from read to read, so the output never depends on how the reads split the
+// input. The table and the writer are borrowed: they must outlive process().
 #pragma once
 
 #include "source.h"
