@@ -112,6 +112,14 @@ ssize_t read_some(int fd, void* data, std::size_t count) {
     }
 }
 
+ssize_t read_some_at(int fd, void* data, std::size_t count, std::int64_t offset) {
+    for (;;) {
+        ssize_t got = ::pread(fd, data, count, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
 bool write_all(int fd, const void* data, std::size_t count, int& error) {
     const char* p = static_cast<const char*>(data);
     while (count > 0) {

@@ -56,6 +56,9 @@ std::int64_t regular_length(int fd);
 
 // read(2), retried when interrupted.
 ssize_t read_some(int fd, void* data, std::size_t count);
+// pread(2) at `offset`, leaving the file position alone; retried when
+// interrupted.
+ssize_t read_some_at(int fd, void* data, std::size_t count, std::int64_t offset);
 
 // Writes all `count` bytes, retrying short and interrupted writes. False
 // with `error` set on failure (ENOSPC for a write that takes nothing).

@@ -49,11 +49,30 @@ struct checking_writer {
     std::abort();
 }
 
+// What a run counted, and each callsign reported as not found.
+struct counts {
+    std::uint64_t examined, tagged, not_found, already_tagged;
+    std::vector<std::string> missing;
+    bool operator==(const counts&) const = default;
+};
+
 template <std::size_t N>
-checking_writer run(const std::string& path, const processing::hashmapper& table) {
+checking_writer run(const std::string& path, const processing::hashmapper& table,
+                    counts* counted = nullptr) {
     checking_writer out;
-    processing::processor<N, processing::hashmapper, checking_writer> engine(path, &table, &out);
+    std::vector<std::string> missing;
+    processing::progress hooks;
+    hooks.missing = [&](std::string_view call) { missing.emplace_back(call); };
+    processing::processor<N, processing::hashmapper, checking_writer> engine(path, &table, &out,
+                                                                             hooks);
     engine.process();
+    if (engine.not_found() != missing.size())
+        fail("not-found count differs from the callsigns reported");
+    if (engine.tagged() + engine.already_tagged() + engine.not_found() > engine.examined())
+        fail("more outcomes than tags examined");
+    if (counted)
+        *counted = {engine.examined(), engine.tagged(), engine.not_found(), engine.already_tagged(),
+                    std::move(missing)};
     if (!engine.opened() || engine.read_failed())
         fail("the log could not be read");
     if (engine.tagged() != out.insertions.size())
@@ -118,8 +137,8 @@ std::vector<std::string> possible_values(const processing::hashmapper& table,
         auto eq = piece.find('=');
         if (eq == std::string::npos)
             return;
-        if (const std::string* v = table.find(std::string_view(piece).substr(0, eq)))
-            values.push_back(*v);
+        if (const auto* v = table.find(std::string_view(piece).substr(0, eq)))
+            values.emplace_back(*v);
     };
     for (char c : text) {
         if (c == '\r')
@@ -155,18 +174,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     log_file.assign(log);
     processing::hashmapper table(table_file.path());
 
-    checking_writer big = run<65536>(log_file.path(), table);
+    counts big_counts;
+    checking_writer big = run<65536>(log_file.path(), table, &big_counts);
     if (big.input != log)
         fail("output without insertions differs from the input");
     const std::vector<std::string> values = possible_values(table, table_text);
     for (const std::string& insertion : big.insertions)
         check_insertion(insertion, values);
 
-    if (run<1>(log_file.path(), table).all != big.all)
+    // Small buffers put read boundaries inside tags, callsigns and the
+    // look-ahead behind them; the counts must not change either.
+    counts small_counts;
+    if (run<1>(log_file.path(), table, &small_counts).all != big.all)
         fail("1-byte buffer gives another output");
-    if (run<7>(log_file.path(), table).all != big.all)
+    if (small_counts != big_counts)
+        fail("1-byte buffer gives other counts");
+    if (run<7>(log_file.path(), table, &small_counts).all != big.all)
         fail("7-byte buffer gives another output");
-    if (run<64>(log_file.path(), table).all != big.all)
+    if (small_counts != big_counts)
+        fail("7-byte buffer gives other counts");
+    if (run<33>(log_file.path(), table, &small_counts).all != big.all)
+        fail("33-byte buffer gives another output");
+    if (small_counts != big_counts)
+        fail("33-byte buffer gives other counts");
+    if (run<64>(log_file.path(), table, &small_counts).all != big.all)
         fail("64-byte buffer gives another output");
+    if (small_counts != big_counts)
+        fail("64-byte buffer gives other counts");
     return 0;
 }

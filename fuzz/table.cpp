@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     for (const auto& [key, value] : expected) {
-        const std::string* found = table.find(key);
+        const auto* found = table.find(key);
         if (!found || *found != value) {
             std::fprintf(stderr, "entry of key [%s] differs from the model\n", key.c_str());
             std::abort();

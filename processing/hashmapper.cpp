@@ -7,11 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace processing {
@@ -20,6 +17,91 @@ namespace {
 constexpr char cr = 13;
 constexpr char lf = 10;
 constexpr char ctrl_z = 26;
+
+// How many entries the file can give at most, counted in a first pass over
+// it, so the table takes its final size at once: growing it on the way
+// would hold the old and the new slots at the same time. Each piece gives at
+// most one entry, and only a piece with an equals sign. A huge file that is
+// no table must not claim a huge table before a single entry is read, hence
+// the cap; a larger table grows.
+std::size_t entries_at_most(int fd) {
+    constexpr std::size_t cap = std::size_t(1) << 22;
+    std::vector<char> block(1 << 16);
+    std::size_t equals = 0, lines = 0, bytes = 0;
+    std::int64_t at = 0;
+    for (;;) {
+        ssize_t got = fileio::read_some_at(fd, block.data(), block.size(), at);
+        if (got <= 0)
+            break;
+        const char* p = block.data();
+        const char* end = p + got;
+        if (const void* z = std::memchr(p, ctrl_z, static_cast<std::size_t>(got)))
+            end = static_cast<const char*>(z);
+        equals += static_cast<std::size_t>(std::count(p, end, '='));
+        lines += static_cast<std::size_t>(std::count(p, end, lf));
+        bytes += static_cast<std::size_t>(end - p);
+        if (end != p + got || equals >= cap)
+            break;
+        at += got;
+    }
+    return std::min({equals, lines + bytes / hashmapper::piece_bytes + 1, cap});
+}
+// Entries of pieces, inserted into the table in file order, so an earlier
+// entry of a key still comes first, but each one some entries after its
+// piece was read: the table's memory for it is fetched meanwhile, and the
+// fetches of several entries overlap.
+template <class Map> class entry_queue {
+public:
+    explicit entry_queue(Map& map) : map(map) {}
+    // Where the next piece goes.
+    char* piece() { return pieces[(head + count) % size]; }
+    // The piece of `length` bytes at piece() is complete; gives where the
+    // next one goes.
+    char* take(std::size_t length) {
+        const std::size_t at = (head + count) % size;
+        const char* p = pieces[at];
+        // The first equals sign, looked for up to the first zero byte.
+        std::size_t text = length;
+        if (const void* zero = std::memchr(p, 0, length))
+            text = static_cast<std::size_t>(static_cast<const char*>(zero) - p);
+        const char* eq = static_cast<const char*>(std::memchr(p, '=', text));
+        if (!eq)
+            return pieces[at];
+        // The value runs to the first LF or zero byte, or to the end of the
+        // piece.
+        const char* value = eq + 1;
+        const char* value_end = p + text;
+        if (const void* nl = std::memchr(value, lf, static_cast<std::size_t>(value_end - value)))
+            value_end = static_cast<const char*>(nl);
+        keys[at] = std::string_view(p, static_cast<std::size_t>(eq - p));
+        values[at] = std::string_view(value, static_cast<std::size_t>(value_end - value));
+        map.prefetch(keys[at]);
+        // One place stays free for the piece being read.
+        if (++count == size)
+            insert_oldest();
+        return piece();
+    }
+    // Inserts every entry still waiting.
+    void drain() {
+        while (count > 0)
+            insert_oldest();
+    }
+
+private:
+    static constexpr std::size_t size = 16;
+    Map& map;
+    char pieces[size][hashmapper::piece_bytes];
+    std::string_view keys[size];
+    std::string_view values[size];
+    std::size_t head = 0;
+    std::size_t count = 0;
+
+    void insert_oldest() {
+        map.try_emplace(hashmapper::key_type(keys[head]), values[head]);
+        head = (head + 1) % size;
+        --count;
+    }
+};
 } // namespace
 
 hashmapper::hashmapper(const std::string& path) {
@@ -30,22 +112,19 @@ hashmapper::hashmapper(const std::string& path) {
     const int fd = file.descriptor();
 
     if (file.length() > 0)
-        // About one entry per 16 bytes; a huge file that is no table must not
-        // get a bucket array of its size before a single entry is read.
-        map.reserve(static_cast<std::size_t>(std::min<std::int64_t>(file.length() / 16, 1 << 22)));
+        map.reserve(entries_at_most(fd));
 
     // The data is cut into pieces: a piece ends right after an LF, at 127
     // bytes, or where the data ends. CRs are dropped wherever they stand and a
     // Ctrl-Z ends the data.
-    char piece[piece_bytes];
+    entry_queue<decltype(map)> entries(map);
+    char* piece = entries.piece();
     std::size_t length = 0;
     std::vector<char> buffer(1 << 16);
     char* block = buffer.data();
     bool done = false;
     while (!done) {
-        ssize_t got = ::read(fd, block, buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
+        ssize_t got = file.read(block, buffer.size());
         if (got <= 0)
             break;
         const char* p = block;
@@ -60,57 +139,32 @@ hashmapper::hashmapper(const std::string& path) {
             }
             piece[length++] = c;
             if (c == lf || length == piece_bytes) {
-                take_piece(piece, length);
+                piece = entries.take(length);
                 length = 0;
             }
         }
     }
     if (length > 0)
-        take_piece(piece, length);
+        entries.take(length);
+    entries.drain();
 }
 
-hashmapper::arena::~arena() {
-    for (auto& [block, size] : blocks)
-        ::munmap(block, size);
+void* hashmapper::allocate_bytes(std::size_t bytes) {
+    if (bytes < huge_bytes)
+        return ::operator new(bytes);
+    void* block =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        throw std::bad_alloc();
+    ::madvise(block, bytes, MADV_HUGEPAGE);
+    return block;
 }
 
-void* hashmapper::arena::allocate(std::size_t bytes, std::size_t align) {
-    std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next) % align) % align;
-    if (bytes + pad > left) {
-        // Blocks double from 64 KiB to 4 MiB: a small table stays small.
-        const std::size_t block_bytes = std::size_t(64) << std::min<std::size_t>(blocks.size(), 6);
-        std::size_t size = std::max(block_bytes << 10, bytes + align);
-        void* block =
-            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED)
-            throw std::bad_alloc();
-        ::madvise(block, size, MADV_HUGEPAGE);
-        blocks.emplace_back(block, size);
-        next = static_cast<char*>(block);
-        left = size;
-        pad = 0;
-    }
-    void* at = next + pad;
-    next += pad + bytes;
-    left -= pad + bytes;
-    return at;
-}
-
-void hashmapper::take_piece(const char* piece, std::size_t length) {
-    // The first equals sign, looked for up to the first zero byte.
-    std::size_t text = length;
-    if (const void* zero = std::memchr(piece, 0, length))
-        text = static_cast<std::size_t>(static_cast<const char*>(zero) - piece);
-    const char* eq = static_cast<const char*>(std::memchr(piece, '=', text));
-    if (!eq)
-        return;
-    std::size_t key_length = static_cast<std::size_t>(eq - piece);
-    // The value runs to the first LF or zero byte, or to the end of the piece.
-    const char* value = eq + 1;
-    const char* value_end = piece + text;
-    if (const void* nl = std::memchr(value, lf, static_cast<std::size_t>(value_end - value)))
-        value_end = static_cast<const char*>(nl);
-    map.try_emplace(std::string(piece, key_length), value, value_end);
+void hashmapper::release_bytes(void* block, std::size_t bytes) noexcept {
+    if (bytes < huge_bytes)
+        ::operator delete(block);
+    else
+        ::munmap(block, bytes);
 }
 
 } // namespace processing

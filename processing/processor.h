@@ -1,13 +1,16 @@
 // The tagging engine: streams an ADIF log from a file to a writer and inserts
 // STATE and CNTY fields behind every CALL field whose callsign is in the
-// district table. Plain C++, no Qt. One buffer of BufferSize bytes, a few
-// bytes of state carried from read to read, so the output never depends on
-// how the reads split the input. The table and the writer are borrowed: they
-// must outlive process().
+// district table. Plain C++, no Qt. One buffer of BufferSize bytes; CALL
+// fields that lie whole in it are parsed straight from it and their lookups
+// made together, and a field cut by the buffer's end goes through a
+// byte-by-byte examination whose state (at most 32 held bytes) is carried
+// from read to read, so the output never depends on how the reads split the
+// input. The table and the writer are borrowed: they must outlive process().
 #pragma once
 
 #include "source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +21,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace processing {
 
@@ -98,7 +105,10 @@ private:
     std::uint64_t calls_not_found = 0;
     std::uint64_t contacts_already_tagged = 0;
 
-    // Where the scan stands; kept across reads.
+    using value_pointer = decltype(std::declval<const Mapper&>().find(std::string_view()));
+
+    // Where the byte-by-byte examination stands; kept across reads. Fields
+    // that lie whole in the data at hand skip it (see scan).
     enum class state : unsigned char {
         scan,        // looking for "<CALL:", `match` characters matched so far
         length,      // the declared length's digits
@@ -107,24 +117,50 @@ private:
         first,       // the callsign's first byte, 'U' or 'R'
         callsign,    // the rest of the callsign, up to whitespace or '<'
         to_field,    // callsign found: up to the '<' of the next field
-        state_check, // after that '<': is the field a STATE field?
+        lookahead,   // from that '<': does the contact carry its district?
     };
     state st = state::scan;
     unsigned match = 0;
     std::int64_t declared = 0;
     bool have_digit = false;
     std::string key;
-    const std::string* value = nullptr;
+    value_pointer value = nullptr;
     bool spaced = false;
-    // The bytes from the next field's '<' on, held back while it is told
-    // whether that field is a STATE field: the fields go in front of them.
-    unsigned char held[8];
+
+    // What the field behind a found callsign says about the contact.
+    enum class verdict : unsigned char {
+        plain,     // neither STATE nor CNTY: both fields go in front of it
+        has_state, // a STATE field: a CNTY field goes in front of it
+        tagged,    // a CNTY field, or STATE then CNTY: nothing is inserted
+        undecided, // more bytes are needed to tell
+    };
+    // The look-ahead reads at most this many bytes from the field's '<'.
+    static constexpr std::size_t lookahead_bytes = 32;
+    // The bytes from the next field's '<' on, held back while the look-ahead
+    // decides: the fields go in front of them.
+    unsigned char held[lookahead_bytes];
     unsigned held_count = 0;
     std::string insertion;
+
+    // CALL fields parsed straight from the data whose lookups are still to
+    // be made; they are made together so their memory accesses overlap.
+    struct pending {
+        const unsigned char* callsign;
+        std::size_t length;
+        std::size_t terminator; // index of the byte behind the callsign
+        std::size_t next;       // index of the next field's '<', or npos
+        verdict found;          // the look-ahead at `next`
+        bool spaced;            // the callsign ended in whitespace
+    };
+    static constexpr std::size_t batch_size = 16;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    pending batch[batch_size];
+    std::size_t batch_count = 0;
 
     static bool is_space(unsigned char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
     }
+    static bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
     // Letters compare without regard to case; '<' and ':' exactly.
     static bool same(unsigned char c, char pattern) {
         unsigned char p = static_cast<unsigned char>(pattern);
@@ -138,6 +174,15 @@ private:
             return match + 1;
         return c == '<' ? 1 : 0;
     }
+    static bool is_call_tag(const unsigned char* p) {
+        return same(p[1], 'c') && same(p[2], 'a') && same(p[3], 'l') && same(p[4], 'l') &&
+               p[5] == ':';
+    }
+    // The first '<' at or after `pos` that is followed by 'c' or 'C', or that
+    // is the last byte; `end` when there is none.
+    static std::size_t find_tag_start(const unsigned char* data, std::size_t pos, std::size_t end);
+    static verdict judge(const unsigned char* field, std::size_t count);
+    static bool names_state(const unsigned char* field, std::size_t count);
 
     void emit(const unsigned char* from, std::size_t count) {
         if (count > 0)
@@ -155,8 +200,19 @@ private:
         st = state::scan;
         match = 0;
     }
-    void insert_fields(bool existing_state);
-    void scan_window(std::size_t& flushed);
+    void not_in_table(std::string_view callsign) {
+        ++calls_not_found;
+        if (hooks.missing)
+            hooks.missing(callsign);
+    }
+    void insert_fields(verdict found, std::string_view district, bool spaced_fields);
+    void scan(const unsigned char* data, std::size_t pos, std::size_t end, std::size_t& flushed);
+    std::size_t parse_field(const unsigned char* data, std::size_t pos, std::size_t end,
+                            std::size_t& flushed);
+    bool resolve(const unsigned char* data, std::size_t& flushed);
+    std::size_t step(const unsigned char* data, std::size_t pos, std::size_t end,
+                     std::size_t& flushed);
+    void replay_held(bool at_end);
 };
 
 template <std::size_t BufferSize, class Mapper, class Writer, class Source>
@@ -175,7 +231,7 @@ void processor<BufferSize, Mapper, Writer, Source>::process() {
         filled = static_cast<int>(got);
         total += got;
         std::size_t flushed = 0;
-        scan_window(flushed);
+        scan(buffer.data(), 0, static_cast<std::size_t>(filled), flushed);
         emit(buffer.data() + flushed, static_cast<std::size_t>(filled) - flushed);
         filled = 0;
         if (hooks.advance)
@@ -185,57 +241,345 @@ void processor<BufferSize, Mapper, Writer, Source>::process() {
             break;
         }
     }
-    // A field whose name was cut off by the end of the input is no STATE
-    // field to put anything in front of: its bytes go out unchanged.
-    if (st == state::state_check)
-        emit(held, held_count);
-    held_count = 0;
+    // The input ended inside a look-ahead: what is held is all there is.
+    while (st == state::lookahead)
+        replay_held(true);
     give_up();
 }
 
 template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-void processor<BufferSize, Mapper, Writer, Source>::insert_fields(bool existing_state) {
-    const std::string& v = *value;
+std::size_t processor<BufferSize, Mapper, Writer, Source>::find_tag_start(const unsigned char* data,
+                                                                          std::size_t pos,
+                                                                          std::size_t end) {
+#if defined(__SSE2__)
+    const __m128i angle = _mm_set1_epi8('<');
+    const __m128i c = _mm_set1_epi8('c');
+    const __m128i lower = _mm_set1_epi8(0x20);
+    while (end - pos >= 17) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 1));
+        const int hits = _mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpeq_epi8(here, angle), _mm_cmpeq_epi8(_mm_or_si128(after, lower), c)));
+        if (hits)
+            return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+        pos += 16;
+    }
+#endif
+    for (; pos < end; ++pos)
+        if (data[pos] == '<' && (pos + 1 == end || (data[pos + 1] | 0x20) == 'c'))
+            return pos;
+    return end;
+}
+
+// `field` holds `count` bytes from the '<' of the field behind a callsign.
+// The answer depends only on its first lookahead_bytes bytes, and is
+// undecided only while a byte it needs is missing.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source>
+auto processor<BufferSize, Mapper, Writer, Source>::judge(const unsigned char* field,
+                                                          std::size_t count) -> verdict {
+    static constexpr char cnty_name[] = "cnty:";
+    static constexpr char state_name[] = "state:";
+    bool can_be_cnty = true;
+    bool can_be_state = true;
+    for (std::size_t i = 1;; ++i) {
+        if (i >= count)
+            return verdict::undecided;
+        if (can_be_cnty && !same(field[i], cnty_name[i - 1]))
+            can_be_cnty = false;
+        if (can_be_state && !same(field[i], state_name[i - 1]))
+            can_be_state = false;
+        if (can_be_cnty && i == 5)
+            return verdict::tagged;
+        if (!can_be_cnty && !can_be_state)
+            return verdict::plain;
+        if (can_be_state && i == 6)
+            break;
+    }
+    // A STATE field: its length, an optional type indicator, '>', its data,
+    // optional whitespace, then "<CNTY:" ending within the look-ahead.
+    std::size_t at = 7;
+    // The byte at `at`, -1 when it is missing, -2 when it lies beyond the
+    // look-ahead.
+    auto byte = [&](std::size_t i) -> int {
+        if (i >= lookahead_bytes)
+            return -2;
+        return i < count ? field[i] : -1;
+    };
+    std::size_t length = 0;
+    bool digit = false;
+    int c;
+    while ((c = byte(at)) >= '0' && c <= '9') {
+        length = length * 10 + static_cast<std::size_t>(c - '0');
+        if (length > lookahead_bytes)
+            return verdict::has_state;
+        digit = true;
+        ++at;
+    }
+    if (c == -1)
+        return verdict::undecided;
+    if (!digit)
+        return verdict::has_state;
+    if (c == ':') {
+        c = byte(++at);
+        if (c == -1)
+            return verdict::undecided;
+        if (c < 0 || !is_letter(static_cast<unsigned char>(c)))
+            return verdict::has_state;
+        c = byte(++at);
+    }
+    if (c == -1)
+        return verdict::undecided;
+    if (c != '>')
+        return verdict::has_state;
+    at += 1 + length;
+    while ((c = byte(at)) >= 0 && is_space(static_cast<unsigned char>(c)))
+        ++at;
+    static constexpr char cnty_tag[] = "<cnty:";
+    for (std::size_t k = 0; k < 6; ++k, c = byte(++at)) {
+        if (c == -1)
+            return verdict::undecided;
+        if (c < 0 || !same(static_cast<unsigned char>(c), cnty_tag[k]))
+            return verdict::has_state;
+    }
+    return verdict::tagged;
+}
+
+template <std::size_t BufferSize, class Mapper, class Writer, class Source>
+bool processor<BufferSize, Mapper, Writer, Source>::names_state(const unsigned char* field,
+                                                                std::size_t count) {
+    static constexpr char state_tag[] = "<state:";
+    if (count < 7)
+        return false;
+    for (std::size_t i = 0; i < 7; ++i)
+        if (!same(field[i], state_tag[i]))
+            return false;
+    return true;
+}
+
+template <std::size_t BufferSize, class Mapper, class Writer, class Source>
+void processor<BufferSize, Mapper, Writer, Source>::insert_fields(verdict found,
+                                                                  std::string_view district,
+                                                                  bool spaced_fields) {
+    if (found == verdict::tagged) {
+        ++contacts_already_tagged;
+        return;
+    }
     insertion.clear();
-    if (!existing_state) {
+    if (found == verdict::plain) {
         insertion += "<STATE:2>";
-        insertion.append(v, 0, 2);
-        if (spaced)
+        insertion += district.substr(0, 2);
+        if (spaced_fields)
             insertion += ' ';
     }
     insertion += "<CNTY:";
-    insertion += std::to_string(v.size());
+    if (district.size() < 10)
+        insertion += static_cast<char>('0' + district.size());
+    else
+        insertion += std::to_string(district.size());
     insertion += '>';
-    insertion += v;
-    if (spaced)
+    insertion += district;
+    if (spaced_fields)
         insertion += ' ';
     emit_inserted(insertion);
-    emit(held, held_count);
     ++contacts_tagged;
-    // Scanning goes on at the held '<', so the field behind the callsign may
-    // itself be the next CALL field; no held run of bytes can complete a tag.
-    st = state::scan;
-    match = 0;
-    for (unsigned i = 0; i < held_count; ++i)
-        match = next_match(match, held[i]);
-    held_count = 0;
 }
 
-// Scans buffer[0, filled). Bytes before `flushed` have been handed to the
-// writer or are held; the caller writes the rest.
+// Scans data[pos, end). Bytes before `flushed` have been handed to the
+// writer or are held; the caller writes the rest. A CALL field that lies
+// whole in the data, with the look-ahead behind it, is parsed straight from
+// it; the byte-by-byte examination takes over wherever the data ends first,
+// and carries its state into the next call.
 template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-void processor<BufferSize, Mapper, Writer, Source>::scan_window(std::size_t& flushed) {
-    unsigned char* const data = buffer.data();
-    const std::size_t end = static_cast<std::size_t>(filled);
-    std::size_t pos = 0;
+void processor<BufferSize, Mapper, Writer, Source>::scan(const unsigned char* data, std::size_t pos,
+                                                         std::size_t end, std::size_t& flushed) {
+    while (pos < end) {
+        if (st != state::scan || match != 0) {
+            resolve(data, flushed);
+            pos = step(data, pos, end, flushed);
+            continue;
+        }
+        const std::size_t lt = find_tag_start(data, pos, end);
+        if (lt == end)
+            break;
+        if (end - lt < 6) {
+            // A tag may be cut by the end of the data.
+            resolve(data, flushed);
+            pos = step(data, lt, end, flushed);
+        } else if (is_call_tag(data + lt)) {
+            ++calls_examined;
+            pos = parse_field(data, lt + 6, end, flushed);
+        } else {
+            pos = lt + 1;
+        }
+    }
+    resolve(data, flushed);
+}
+
+// A CALL field from `pos`, the byte after its colon, by the rules of the
+// byte-by-byte examination. Gives the index where scanning goes on.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source>
+std::size_t processor<BufferSize, Mapper, Writer, Source>::parse_field(const unsigned char* data,
+                                                                       std::size_t pos,
+                                                                       std::size_t end,
+                                                                       std::size_t& flushed) {
+    const std::size_t after_colon = pos;
+    // The field runs past the data: the examination takes it from the start.
+    auto examine = [&] {
+        resolve(data, flushed);
+        st = state::length;
+        declared = 0;
+        have_digit = false;
+        return step(data, after_colon, end, flushed);
+    };
+    std::int64_t length = 0;
+    bool digit = false;
+    for (;; ++pos) {
+        if (pos == end)
+            return examine();
+        const unsigned char c = data[pos];
+        if (c < '0' || c > '9')
+            break;
+        length = length * 10 + (c - '0');
+        if (length > std::numeric_limits<std::int32_t>::max())
+            return pos;
+        digit = true;
+    }
+    if (!digit)
+        return pos;
+    if (data[pos] == ':') {
+        if (++pos == end)
+            return examine();
+        if (!is_letter(data[pos]))
+            return pos;
+        if (++pos == end)
+            return examine();
+    }
+    if (data[pos] != '>' || length <= 3)
+        return pos;
+    if (++pos == end)
+        return examine();
+    if (data[pos] != 'U' && data[pos] != 'R')
+        return pos;
+    const std::size_t first = pos;
+    for (++pos;; ++pos) {
+        if (pos == end)
+            return examine();
+        const unsigned char c = data[pos];
+        if (is_space(c) || c == '<')
+            break;
+        const std::size_t read = pos - first;
+        if (static_cast<std::int64_t>(read) == length || read >= max_callsign)
+            return pos;
+    }
+    const std::size_t terminator = pos;
+    if (static_cast<std::int64_t>(terminator - first) != length || !mapper)
+        return terminator;
+
+    pending& p = batch[batch_count++];
+    p.callsign = data + first;
+    p.length = terminator - first;
+    p.terminator = terminator;
+    p.spaced = is_space(data[terminator]);
+    p.found = verdict::undecided;
+    p.next = npos;
+    // The table's memory for this callsign is fetched while the next fields
+    // are parsed.
+    if constexpr (requires(const Mapper& m, std::string_view k) { m.prefetch(k); })
+        mapper->prefetch(std::string_view(reinterpret_cast<const char*>(p.callsign), p.length));
+    if (auto* lt = static_cast<const unsigned char*>(
+            std::memchr(data + terminator, '<', end - terminator))) {
+        p.next = static_cast<std::size_t>(lt - data);
+        p.found = judge(lt, std::min(end - p.next, lookahead_bytes));
+    }
+    const std::size_t next = p.next == npos ? end : p.next;
+    if (p.found == verdict::undecided) {
+        // A hit needs bytes beyond the data: the examination goes on from
+        // the callsign's end.
+        if (resolve(data, flushed))
+            return step(data, terminator, end, flushed);
+    } else if (batch_count == batch_size) {
+        resolve(data, flushed);
+    }
+    return next;
+}
+
+// Makes the pending lookups and inserts what they found, in input order.
+// True when the last one found its callsign but needs bytes beyond the data:
+// the examination is then set to go on from its callsign's end.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source>
+bool processor<BufferSize, Mapper, Writer, Source>::resolve(const unsigned char* data,
+                                                            std::size_t& flushed) {
+    if (batch_count == 0)
+        return false;
+    auto callsign = [](const pending& p) {
+        return std::string_view(reinterpret_cast<const char*>(p.callsign), p.length);
+    };
+    bool goes_on = false;
+    for (std::size_t i = 0; i < batch_count; ++i) {
+        const pending& p = batch[i];
+        const value_pointer found = mapper->find(callsign(p));
+        if (!found) {
+            not_in_table(callsign(p));
+            continue;
+        }
+        const std::string_view district = *found;
+        if (district.size() < 2)
+            continue;
+        if (p.found == verdict::undecided) {
+            value = found;
+            spaced = p.spaced;
+            st = state::to_field;
+            goes_on = true;
+            continue;
+        }
+        if (p.found != verdict::tagged) {
+            emit(data + flushed, p.next - flushed);
+            flushed = p.next;
+        }
+        insert_fields(p.found, district, p.spaced);
+    }
+    batch_count = 0;
+    return goes_on;
+}
+
+// The look-ahead has decided, or the input has ended inside it: the fields
+// go in, then the held bytes are scanned like any others, since scanning goes
+// on at the '<' of the field behind the callsign.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source>
+void processor<BufferSize, Mapper, Writer, Source>::replay_held(bool at_end) {
+    unsigned char bytes[lookahead_bytes];
+    const std::size_t count = held_count;
+    std::memcpy(bytes, held, count);
+    held_count = 0;
+    verdict found = judge(bytes, count);
+    if (found == verdict::undecided) {
+        // Only at the end: a STATE field with nothing behind it still gets
+        // its CNTY field; a field whose name was cut off gets nothing.
+        found = at_end && names_state(bytes, count) ? verdict::has_state : verdict::undecided;
+    }
+    give_up();
+    if (found != verdict::undecided)
+        insert_fields(found, *value, spaced);
+    std::size_t flushed = 0;
+    scan(bytes, 0, count, flushed);
+    emit(bytes + flushed, count - flushed);
+}
+
+// The byte-by-byte examination, from `pos` until it is back to looking for
+// a '<' or the data ends. Gives the index where it stopped.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source>
+std::size_t processor<BufferSize, Mapper, Writer, Source>::step(const unsigned char* data,
+                                                                std::size_t pos, std::size_t end,
+                                                                std::size_t& flushed) {
     while (pos < end) {
         const unsigned char c = data[pos];
         switch (st) {
         case state::scan:
             if (match == 0) {
-                auto* lt = static_cast<unsigned char*>(std::memchr(data + pos, '<', end - pos));
+                auto* lt =
+                    static_cast<const unsigned char*>(std::memchr(data + pos, '<', end - pos));
                 if (!lt)
-                    return;
+                    return end;
                 pos = static_cast<std::size_t>(lt - data) + 1;
                 match = 1;
                 break;
@@ -273,7 +617,7 @@ void processor<BufferSize, Mapper, Writer, Source>::scan_window(std::size_t& flu
             }
             break;
         case state::type_letter:
-            if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+            if (is_letter(c)) {
                 st = state::type_close;
                 ++pos;
             } else {
@@ -302,13 +646,10 @@ void processor<BufferSize, Mapper, Writer, Source>::scan_window(std::size_t& flu
                 value = nullptr;
                 if (static_cast<std::int64_t>(key.size()) == declared && mapper) {
                     value = mapper->find(key);
-                    if (!value) {
-                        ++calls_not_found;
-                        if (hooks.missing)
-                            hooks.missing(key);
-                    }
+                    if (!value)
+                        not_in_table(key);
                 }
-                if (value && value->size() >= 2) {
+                if (value && std::string_view(*value).size() >= 2) {
                     spaced = is_space(c);
                     st = state::to_field;
                 } else {
@@ -323,30 +664,31 @@ void processor<BufferSize, Mapper, Writer, Source>::scan_window(std::size_t& flu
             }
             break;
         case state::to_field: {
-            auto* lt = static_cast<unsigned char*>(std::memchr(data + pos, '<', end - pos));
+            auto* lt = static_cast<const unsigned char*>(std::memchr(data + pos, '<', end - pos));
             if (!lt)
-                return;
+                return end;
             pos = static_cast<std::size_t>(lt - data);
             emit(data + flushed, pos - flushed);
             held[0] = '<';
             held_count = 1;
             flushed = ++pos;
-            st = state::state_check;
+            st = state::lookahead;
             break;
         }
-        case state::state_check: {
-            static constexpr char name[] = "state:";
-            const unsigned matched = held_count - 1; // held[0] is the '<'
-            held[held_count++] = c;
-            flushed = ++pos;
-            if (!same(c, name[matched]))
-                insert_fields(false);
-            else if (matched + 1 == 6)
-                insert_fields(true);
+        case state::lookahead: {
+            const std::size_t take = std::min(end - pos, lookahead_bytes - held_count);
+            std::memcpy(held + held_count, data + pos, take);
+            held_count += static_cast<unsigned>(take);
+            flushed = pos += take;
+            if (judge(held, held_count) != verdict::undecided)
+                replay_held(false);
             break;
         }
         }
+        if (st == state::scan && match == 0)
+            break;
     }
+    return pos;
 }
 
 // The program's engine.

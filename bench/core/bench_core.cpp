@@ -1,17 +1,28 @@
-// Benchmark of the tagging core: engine throughput beside a plain copy,
-// peak memory for a small and a large log, and table load times. Prints
-// figures; asserts nothing.
+// Benchmark of the tagging core. Prints figures; asserts nothing.
+// - The whole run of the real zelmora-tag against `cat` of the same log
+//   followed by `sync` of the copy (the run syncs its output before the
+//   rename), side by side and alternating, for a log of one record a line,
+//   the same with lower-case field names, and one field a line.
+// - The engine alone in this process against a plain copy (page cache, no
+//   sync), the same way.
+// - Loading a table of 1,000,000 entries beside a plain read of its file.
+// - Peak memory of zelmora-tag with that table, and for a 10 MiB and a large
+//   log with a 100,000-entry table.
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +32,12 @@ using clock_type = std::chrono::steady_clock;
 
 double seconds_since(clock_type::time_point start) {
     return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // The n-th callsign of the synthetic table: R or U, a letter, a digit and
@@ -57,21 +74,45 @@ void write_table(const std::string& path, unsigned entries) {
     std::fclose(f);
 }
 
-// One record a line; every other contact is a station of the table.
-void write_log(const std::string& path, std::uint64_t bytes, unsigned table_entries) {
+enum class layout { record_a_line, lower_case, field_a_line };
+
+// About 145 bytes and ten fields a contact; every other contact is a
+// station of the table, the others are never looked up.
+void write_log(const std::string& path, std::uint64_t bytes, unsigned table_entries,
+               layout shape = layout::record_a_line) {
     FILE* f = std::fopen(path.c_str(), "wb");
     std::string chunk;
     std::uint64_t written = 0;
     unsigned n = 0;
+    const char* gap = shape == layout::field_a_line ? "\r\n" : " ";
+    auto field = [&](std::string name, const std::string& data) {
+        if (shape == layout::lower_case)
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        chunk += '<';
+        chunk += name;
+        chunk += ':';
+        chunk += std::to_string(data.size());
+        chunk += '>';
+        chunk += data;
+        chunk += gap;
+    };
     while (written < bytes) {
         chunk.clear();
         for (int i = 0; i < 4096; ++i, ++n) {
             std::string call =
                 (n & 1) ? callsign(n * 2654435761u % table_entries)
                         : "DL" + std::to_string(n % 10) + "ZZ" + static_cast<char>('A' + n % 26);
-            chunk += "<QSO_DATE:8>20261201 <TIME_ON:4>1200 <CALL:" + std::to_string(call.size()) +
-                     ">" + call +
-                     " <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 <RST_RCVD:2>59 <EOR>\r\n";
+            field("QSO_DATE", "20261201");
+            field("TIME_ON", "120000");
+            field("CALL", call);
+            field("BAND", "20M");
+            field("FREQ", "14.200");
+            field("MODE", "SSB");
+            field("RST_SENT", "59");
+            field("RST_RCVD", "59");
+            field("OPERATOR", "RA3XX");
+            chunk += shape == layout::lower_case ? "<eor>\r\n" : "<EOR>\r\n";
         }
         std::fwrite(chunk.data(), 1, chunk.size(), f);
         written += chunk.size();
@@ -79,60 +120,81 @@ void write_log(const std::string& path, std::uint64_t bytes, unsigned table_entr
     std::fclose(f);
 }
 
-std::uint64_t file_size(const std::string& path) {
-    return std::filesystem::file_size(path);
+double file_mib(const std::string& path) {
+    return static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
 }
 
-// A plain read-and-write copy through the same sink, in 64 KiB reads.
-double copy_file(const std::string& from, const std::string& to, bool sync) {
+// Runs a program to its end; its standard output goes to /dev/null. Gives
+// the seconds it took and, in `peak_kib`, its peak resident memory.
+double run_program(const std::vector<std::string>& args, long* peak_kib = nullptr) {
+    auto start = clock_type::now();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        std::_Exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    const double took = seconds_since(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "bench: %s failed\n", args[0].c_str());
+    if (peak_kib)
+        *peak_kib = usage.ru_maxrss;
+    return took;
+}
+
+// Runs `a` and `b` alternately, `rounds` times each, `before` ahead of every
+// run; gives the two medians.
+std::pair<double, double> alternate(int rounds, const std::function<void()>& before,
+                                    const std::function<double()>& a,
+                                    const std::function<double()>& b) {
+    std::vector<double> ta, tb;
+    for (int i = 0; i < rounds; ++i) {
+        before();
+        ta.push_back(a());
+        before();
+        tb.push_back(b());
+    }
+    return {median(ta), median(tb)};
+}
+
+// A plain read-and-write copy through the run's own sink, in 64 KiB reads.
+double copy_file(const std::string& from, const std::string& to) {
     auto start = clock_type::now();
     int in = ::open(from.c_str(), O_RDONLY);
-    std::remove(to.c_str());
     processing::filewriter out(to);
     std::vector<char> buffer(65536);
     ssize_t n;
     while ((n = ::read(in, buffer.data(), buffer.size())) > 0)
         out.write(buffer.data(), static_cast<std::size_t>(n));
     ::close(in);
-    if (sync)
-        out.close();
     return seconds_since(start);
 }
 
 double engine_only(const std::string& from, const std::string& to,
                    const processing::hashmapper& table) {
     auto start = clock_type::now();
-    std::remove(to.c_str());
     processing::filewriter out(to);
     processing::cprocessor engine(from, &table, &out);
     engine.process();
     return seconds_since(start);
 }
 
-// Peak resident memory of this process, in KiB (VmHWM starts anew at exec).
-long own_peak_kib() {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kib = -1;
-    while (f && std::fgets(line, sizeof line, f))
-        if (!std::strncmp(line, "VmHWM:", 6))
-            kib = std::strtol(line + 6, nullptr, 10);
-    if (f)
-        std::fclose(f);
-    return kib;
-}
-
-// Peak resident memory, in KiB, of a fresh process that tags `log`.
-long peak_kib_tagging(const std::string& log, const std::string& table_path) {
-    std::string command =
-        "/proc/" + std::to_string(::getpid()) + "/exe --tag-one '" + log + "' '" + table_path + "'";
-    FILE* child = ::popen(command.c_str(), "r");
-    long kib = -1;
-    if (child && std::fscanf(child, "%ld", &kib) != 1)
-        kib = -1;
-    if (child)
-        ::pclose(child);
-    return kib;
+double read_file(const std::string& path) {
+    auto start = clock_type::now();
+    int fd = ::open(path.c_str(), O_RDONLY);
+    std::vector<char> buffer(65536);
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
+    return seconds_since(start);
 }
 
 double table_load(const std::string& path, std::size_t& entries) {
@@ -145,80 +207,103 @@ double table_load(const std::string& path, std::size_t& entries) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && !std::strcmp(argv[1], "--tag-one")) {
-        processing::hashmapper table(argv[3]);
-        auto r = processing::tag_log(argv[2], &table);
-        std::printf("%ld\n", own_peak_kib());
-        return r.status == processing::run_status::done ? 0 : 1;
-    }
     std::uint64_t size_mb = 200;
     std::uint64_t large_mb = 1024;
+    int rounds = 5;
     std::string folder = std::filesystem::temp_directory_path().string();
+    std::string tag = ZELMORA_TAG;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--size-mb"))
             size_mb = std::strtoull(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--large-mb"))
             large_mb = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--rounds"))
+            rounds = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--folder"))
             folder = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--tag"))
+            tag = argv[i + 1];
     }
     const std::string dir = folder + "/zelmora-bench";
     std::filesystem::create_directories(dir);
     const std::string table100k = dir + "/rda100k.txt";
     const std::string table1m = dir + "/rda1m.txt";
     const std::string log = dir + "/big.adi";
-    const std::string out = dir + "/copy.adi";
+    const std::string copy = dir + "/copy.adi";
+    const std::string tagged = processing::output_name(log);
+    auto remove_outputs = [&] {
+        std::remove(copy.c_str());
+        std::remove(tagged.c_str());
+    };
 
     write_table(table100k, 100000);
     write_table(table1m, 1000000);
-    std::size_t entries = 0;
-    double load100k = 1e9, load1m = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        load100k = std::min(load100k, table_load(table100k, entries));
-        load1m = std::min(load1m, table_load(table1m, entries));
+    {
+        std::size_t entries = 0;
+        read_file(table1m); // into the page cache
+        auto [load, read] = alternate(
+            rounds, [] {}, [&] { return table_load(table1m, entries); },
+            [&] { return read_file(table1m); });
+        std::printf("table load, 1,000,000 entries (%zu loaded): %.3f s; plain read of the "
+                    "file: %.3f s\n",
+                    entries, load, read);
+        std::vector<double> small;
+        for (int i = 0; i < rounds; ++i)
+            small.push_back(table_load(table100k, entries));
+        std::printf("table load, 100,000 entries: %.3f s\n", median(small));
     }
-    std::printf("table load: 100,000 entries %.3f s, 1,000,000 entries %.3f s (%zu loaded)\n",
-                load100k, load1m, entries);
 
-    write_log(log, size_mb << 20, 100000);
-    const double mb = static_cast<double>(file_size(log)) / (1 << 20);
+    const struct {
+        layout shape;
+        const char* name;
+    } logs[] = {{layout::record_a_line, "one record a line"},
+                {layout::lower_case, "lower-case field names"},
+                {layout::field_a_line, "one field a line"}};
     processing::hashmapper table(table100k);
-    copy_file(log, out, false); // warm the page cache
-    double copy = 1e9, engine = 1e9, copy_sync = 1e9, run_sync = 1e9;
-    std::uint64_t tagged = 0;
-    for (int i = 0; i < 3; ++i) {
-        copy = std::min(copy, copy_file(log, out, false));
-        engine = std::min(engine, engine_only(log, out, table));
+    for (const auto& l : logs) {
+        write_log(log, size_mb << 20, 100000, l.shape);
+        const double mib = file_mib(log);
+        read_file(log);
+        std::uint64_t calls = 0, hits = 0;
+        {
+            auto r = processing::tag_log(log, &table);
+            calls = r.examined;
+            hits = r.tagged;
+        }
+        auto [run, cat_sync] = alternate(
+            rounds, remove_outputs,
+            [&] {
+                return run_program({tag, "--table", table100k, log});
+            },
+            [&] {
+                return run_program(
+                    {"/bin/sh", "-c", "cat '" + log + "' > '" + copy + "' && sync '" + copy + "'"});
+            });
+        std::printf("%s: %.0f MiB, %llu CALL fields, %llu tagged\n", l.name, mib,
+                    static_cast<unsigned long long>(calls), static_cast<unsigned long long>(hits));
+        std::printf("  zelmora-tag %.3f s, cat + sync %.3f s: %.2f times\n", run, cat_sync,
+                    run / cat_sync);
+        auto [engine, plain] = alternate(
+            rounds, remove_outputs, [&] { return engine_only(log, copy, table); },
+            [&] { return copy_file(log, copy); });
+        std::printf("  engine alone %.3f s (%.0f MiB/s), plain copy %.3f s (%.0f MiB/s): %.2f "
+                    "times (page cache, no sync)\n",
+                    engine, mib / engine, plain, mib / plain, engine / plain);
+        remove_outputs();
     }
-    for (int i = 0; i < 2; ++i) {
-        copy_sync = std::min(copy_sync, copy_file(log, out, true));
-        auto start = clock_type::now();
-        auto r = processing::tag_log(log, &table);
-        run_sync = std::min(run_sync, seconds_since(start));
-        tagged = r.tagged;
-    }
-    std::printf("log: %.0f MiB, %llu contacts tagged\n", mb,
-                static_cast<unsigned long long>(tagged));
-    std::printf("copy %.0f MiB/s, engine %.0f MiB/s: %.0f%% of the copy (page cache, no sync)\n",
-                mb / copy, mb / engine, 100.0 * copy / engine);
-    std::printf("copy %.0f MiB/s, whole run %.0f MiB/s: %.0f%% of the copy (with sync to disk)\n",
-                mb / copy_sync, mb / run_sync, 100.0 * copy_sync / run_sync);
-    std::remove(out.c_str());
-    std::remove(processing::output_name(log).c_str());
     std::remove(log.c_str());
 
     const std::string small = dir + "/small.adi";
     const std::string large = dir + "/large.adi";
     write_log(small, 10u << 20, 100000);
-    long small_kib = peak_kib_tagging(small, table100k);
-    std::remove(processing::output_name(small).c_str());
-    std::remove(small.c_str());
+    long table_kib = -1, small_kib = -1, large_kib = -1;
+    run_program({tag, "--table", table1m, small}, &table_kib);
+    run_program({tag, "--table", table100k, small}, &small_kib);
     write_log(large, large_mb << 20, 100000);
-    long large_kib = peak_kib_tagging(large, table100k);
-    std::remove(processing::output_name(large).c_str());
-    std::remove(large.c_str());
-    std::printf("peak memory: %ld KiB for a 10 MiB log, %ld KiB for a %llu MiB log\n", small_kib,
-                large_kib, static_cast<unsigned long long>(large_mb));
+    run_program({tag, "--table", table100k, large}, &large_kib);
+    std::printf("peak memory of zelmora-tag: %ld KiB with the 1,000,000-entry table; with the "
+                "100,000-entry table %ld KiB for a 10 MiB log, %ld KiB for a %llu MiB log\n",
+                table_kib, small_kib, large_kib, static_cast<unsigned long long>(large_mb));
     std::filesystem::remove_all(dir);
     return 0;
 }

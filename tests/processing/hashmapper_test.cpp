@@ -13,7 +13,7 @@ using testsupport::write_file;
 namespace {
 
 std::optional<std::string> lookup(const hashmapper& table, const std::string& key) {
-    const std::string* v = table.find(key);
+    const auto* v = table.find(key);
     return v ? std::optional<std::string>(*v) : std::nullopt;
 }
 
@@ -161,6 +161,28 @@ TEST(Hashmapper, largeFile_loadsEveryEntry) {
     hashmapper table = load(dir, bytes);
     EXPECT_EQ(table.size(), 50000u);
     EXPECT_EQ(lookup(table, "UA49999"), "QX-99");
+}
+
+} // namespace
+
+namespace {
+
+// Keys and values of every length a piece allows, on both sides of what the
+// table keeps in place, come back whole.
+TEST(Hashmapper, everyKeyAndValueLength_storedWhole) {
+    tempdir dir;
+    std::string bytes;
+    for (std::size_t n = 1; n <= hashmapper::piece_bytes - 2; ++n) {
+        bytes += std::string(n, 'k') + "=" + std::string(hashmapper::piece_bytes - 2 - n, 'v');
+        bytes += "\n";
+    }
+    hashmapper table = load(dir, bytes);
+    ASSERT_EQ(table.size(), hashmapper::piece_bytes - 2);
+    for (std::size_t n = 1; n <= hashmapper::piece_bytes - 2; ++n)
+        EXPECT_EQ(lookup(table, std::string(n, 'k')),
+                  std::string(hashmapper::piece_bytes - 2 - n, 'v'))
+            << n;
+    EXPECT_EQ(lookup(table, std::string(16, 'k') + "x"), std::nullopt);
 }
 
 } // namespace

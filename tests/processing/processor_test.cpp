@@ -65,12 +65,58 @@ const Case cases[] = {
      "<CALL:7>UA9XYZ<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>" + tail},
     {"headerCallIsExamined", "ADIF export <CALL:6>UA9XYZ <EOH>\r\n",
      "ADIF export <CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOH>\r\n"},
-    {"existingCntyGetsSecond", "<CALL:6>UA9XYZ <CNTY:5>XY-12 <EOR>" + tail,
-     "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <CNTY:5>XY-12 <EOR>" + tail},
     {"stateNotRightBehindIsNotNoticed", "<CALL:6>UA9XYZ <BAND:3>20M <STATE:2>XY <EOR>" + tail,
      "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M <STATE:2>XY <EOR>" + tail},
     {"nameLikeStateIsNotState", "<CALL:6>UA9XYZ <STATES:2>XY <EOR>" + tail,
      "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <STATES:2>XY <EOR>" + tail},
+    {"nameLikeCntyIsNotCnty", "<CALL:6>UA9XYZ <CNTYX:5>XY-12 <EOR>" + tail,
+     "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <CNTYX:5>XY-12 <EOR>" + tail},
+    // A STATE field whose CNTY field is not close behind it gets one.
+    {"stateThenCntyJustPastLimit",
+     "<CALL:6>UA9XYZ <STATE:2>XY" + std::string(16, ' ') + "<CNTY:5>XY-12 <EOR>" + tail,
+     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY" + std::string(16, ' ') + "<CNTY:5>XY-12 <EOR>" +
+         tail},
+    {"stateThenThirtyBlanksThenCnty",
+     "<CALL:6>UA9XYZ <STATE:2>XY" + std::string(30, ' ') + "<CNTY:5>XY-12 <EOR>" + tail,
+     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY" + std::string(30, ' ') + "<CNTY:5>XY-12 <EOR>" +
+         tail},
+    {"stateThenOtherFieldThenCnty", "<CALL:6>UA9XYZ <STATE:2>XY <BAND:3>20M <CNTY:5>XY-12" + tail,
+     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY <BAND:3>20M <CNTY:5>XY-12" + tail},
+    {"stateDataLongerThanDeclared", "<CALL:6>UA9XYZ <STATE:1>XY <CNTY:5>XY-12" + tail,
+     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:1>XY <CNTY:5>XY-12" + tail},
+    {"stateWithoutLength", "<CALL:6>UA9XYZ <STATE:>XY <CNTY:5>XY-12" + tail,
+     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:>XY <CNTY:5>XY-12" + tail},
+    {"endInsideLookaheadAfterState", "<CALL:6>UA9XYZ <STATE:2>XY <CN",
+     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY <CN"},
+    {"endRightAfterStateField", "<CALL:6>UA9XYZ <STATE:2>XY",
+     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY"},
+    // Scanning goes on at the field behind the callsign, so a CALL field
+    // inside the look-ahead is examined too.
+    {"callFieldInsideLookahead", "<CALL:6>UA9XYZ <STATE:2>XY <CALL:5>R0AAA <EOR>" + tail,
+     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY <CALL:5>R0AAA <STATE:2>QW <CNTY:5>QW-07 <EOR>" +
+         tail},
+    {"callFieldInsideStateData", "<CALL:6>UA9XYZ <STATE:15><CALL:5>R0AAA  <EOR>" + tail,
+     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:15><CALL:5>R0AAA  <STATE:2>QW <CNTY:5>QW-07 <EOR>" +
+         tail},
+};
+
+// Contacts that already carry their district: left as they are.
+const Case already_tagged[] = {
+    {"cntyBehindCall", "<CALL:6>UA9XYZ <CNTY:5>XY-12 <EOR>" + tail, ""},
+    {"cntyBehindCallLowerCase", "<call:6>UA9XYZ <cnty:5>XY-12 <EOR>" + tail, ""},
+    {"cntyBehindCallUnspaced", "<CALL:6>UA9XYZ<CNTY:5>XY-12<EOR>" + tail, ""},
+    {"cntyWithOtherValue", "<CALL:6>UA9XYZ <CNTY:5>ZZ-99 <EOR>" + tail, ""},
+    {"stateThenCnty", "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>" + tail, ""},
+    {"stateThenCntyCrLf", "<CALL:6>UA9XYZ\r\n<STATE:2>XY\r\n<CNTY:5>XY-12\r\n<EOR>" + tail, ""},
+    {"stateThenCntyAnyCase", "<CALL:6>UA9XYZ <State:2>XY <cNtY:5>XY-12 <EOR>" + tail, ""},
+    {"stateWithTypeIndicator", "<CALL:6>UA9XYZ <STATE:2:E>XY <CNTY:5>XY-12 <EOR>" + tail, ""},
+    {"stateLengthWithLeadingZero", "<CALL:6>UA9XYZ <STATE:02>XY <CNTY:5>XY-12 <EOR>" + tail, ""},
+    {"thirtyBlanksBeforeState",
+     "<CALL:6>UA9XYZ" + std::string(30, ' ') + "<STATE:2>XY <CNTY:5>XY-12 <EOR>" + tail, ""},
+    {"stateThenCntyEndingAtLimit",
+     "<CALL:6>UA9XYZ <STATE:2>XY" + std::string(15, ' ') + "<CNTY:5>XY-12 <EOR>" + tail, ""},
+    {"stateThenCntyAtEndOfFile", "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:", ""},
+    {"cntyAtEndOfFile", "<CALL:6>UA9XYZ <CNTY:", ""},
 };
 
 const Case unchanged[] = {
@@ -88,6 +134,7 @@ const Case unchanged[] = {
     {"valueShorterThanTwo", "<CALL:6>UA1ONE <BAND:3>20M" + tail, ""},
     {"hugeDeclaredLength", "<CALL:99999999999>UA9XYZ <BAND:3>20M" + tail, ""},
     {"nextFieldCutOffByEnd", "<CALL:6>UA9XYZ <STA", ""},
+    {"nextFieldCutOffByEndCouldBeCnty", "<CALL:6>UA9XYZ <CN", ""},
     {"noTagAtAll", std::string("binary \0\x1A\xFF\r\n bytes <CALX:6>UA9XYZ <", 35) + tail, ""},
     {"emptyFile", "", ""},
 };
@@ -108,6 +155,7 @@ protected:
 
 class Tagging : public Engine, public ::testing::WithParamInterface<Case> {};
 class Untouched : public Engine, public ::testing::WithParamInterface<Case> {};
+class AlreadyTagged : public Engine, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(Tagging, output_isExpected) {
     EXPECT_EQ(run(GetParam().input), GetParam().expected);
@@ -119,6 +167,50 @@ TEST_P(Untouched, output_equalsInput) {
 auto case_name = [](const auto& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(Examples, Tagging, ::testing::ValuesIn(cases), case_name);
 INSTANTIATE_TEST_SUITE_P(Examples, Untouched, ::testing::ValuesIn(unchanged), case_name);
+
+TEST_P(AlreadyTagged, outputEqualsInput_countedAsAlreadyTagged) {
+    write_file(dir.file("in.adi"), GetParam().input);
+    string_writer out;
+    processing::processor<65536, hashmapper, string_writer> engine(dir.file("in.adi"), &table,
+                                                                   &out);
+    engine.process();
+    EXPECT_EQ(out.bytes, GetParam().input);
+    EXPECT_EQ(engine.already_tagged(), 1u);
+    EXPECT_EQ(engine.tagged(), 0u);
+}
+INSTANTIATE_TEST_SUITE_P(Examples, AlreadyTagged, ::testing::ValuesIn(already_tagged), case_name);
+
+// Every callsign looked up and not found, each time, in input order, and
+// the same counts whatever the reads' sizes.
+template <std::size_t N> void expect_counts(const std::string& path, const hashmapper& table) {
+    SCOPED_TRACE("buffer of " + std::to_string(N) + " bytes");
+    string_writer out;
+    std::vector<std::string> missing;
+    processing::progress hooks;
+    hooks.missing = [&](std::string_view call) { missing.emplace_back(call); };
+    processing::processor<N, hashmapper, string_writer> engine(path, &table, &out, hooks);
+    engine.process();
+    EXPECT_EQ(engine.examined(), 9u);
+    EXPECT_EQ(engine.tagged(), 2u);
+    EXPECT_EQ(engine.already_tagged(), 2u);
+    EXPECT_EQ(engine.not_found(), 3u);
+    EXPECT_EQ(missing, (std::vector<std::string>{"UA9XYA", "RK3ABC", "UA9XYA"}));
+}
+
+TEST_F(Engine, counts_notFoundAndAlreadyTagged) {
+    write_file(dir.file("in.adi"),
+               "<CALL:6>UA9XYA <EOR>\r\n"                      // not found
+               "<CALL:6>UA9XYZ <CNTY:5>XY-12 <EOR>\r\n"        // already tagged
+               "<CALL:6>RK3ABC <EOR> <CALL:6>DL1ABC <EOR>\r\n" // not found, not looked up
+               "<CALL:5>R0AAA <STATE:2>QW <CNTY:5>QW-07\r\n"   // already tagged
+               "<CALL:6>UA9XYA<EOR>\r\n"                       // not found again
+               "<CALL:6>UA9XYZ <EOR> <CALL:6>UA1ONE <EOR>\r\n" // tagged, value too short
+               "<CALL:5>R0AAA <EOR>\r\n");                     // tagged
+    expect_counts<65536>(dir.file("in.adi"), table);
+    expect_counts<1>(dir.file("in.adi"), table);
+    expect_counts<7>(dir.file("in.adi"), table);
+    expect_counts<64>(dir.file("in.adi"), table);
+}
 
 TEST_F(Engine, counts_examinedAndTagged) {
     write_file(dir.file("in.adi"),
@@ -194,6 +286,8 @@ std::vector<std::string> corpus() {
         logs.push_back(c.input);
     for (const auto& c : unchanged)
         logs.push_back(c.input);
+    for (const auto& c : already_tagged)
+        logs.push_back(c.input);
     std::string all;
     for (const auto& l : logs)
         all += l;
@@ -225,6 +319,40 @@ TEST_F(Engine, anyBufferSize_givesSameOutput) {
         expect_same_as_large<64>(path, table);
         expect_same_as_large<100>(path, table);
         expect_same_as_large<4096>(path, table);
+    }
+}
+
+// Every record of the examples, shifted so that a read boundary falls at
+// each of its bytes in turn, the look-ahead behind the callsign included.
+TEST_F(Engine, readBoundaryAtEveryOffset_givesSameOutput) {
+    constexpr std::size_t buffer = 64;
+    std::vector<const Case*> records;
+    for (const auto& c : cases)
+        records.push_back(&c);
+    for (const auto& c : already_tagged)
+        records.push_back(&c);
+    for (const Case* c : records) {
+        SCOPED_TRACE(c->name);
+        for (std::size_t shift = 0; shift < buffer; ++shift) {
+            const std::string log = std::string(shift, 'x') + "\r\n" + c->input;
+            const std::string path = dir.file("in.adi");
+            write_file(path, log);
+            const std::string whole = run_engine<65536>(path, table);
+            ASSERT_EQ(run_engine<buffer>(path, table), whole) << "shift " << shift;
+        }
+    }
+}
+
+// Tagging an output again changes nothing.
+TEST_F(Engine, taggingOutputAgain_changesNothing) {
+    int i = 0;
+    for (const std::string& log : corpus()) {
+        SCOPED_TRACE("corpus entry " + std::to_string(i++));
+        write_file(dir.file("in.adi"), log);
+        const std::string once = run_engine<65536>(dir.file("in.adi"), table);
+        write_file(dir.file("once.adi"), once);
+        EXPECT_EQ(run_engine<65536>(dir.file("once.adi"), table), once);
+        EXPECT_EQ(run_engine<7>(dir.file("once.adi"), table), once);
     }
 }
 
