@@ -2,6 +2,7 @@
 #include "processing/atomicfile.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
+#include "settings/locations.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,7 @@ const char usage[] =
     "Writes a copy of each ADIF log (my.adi gives my_RDA.adi) in which every contact\n"
     "with a station of the district table carries STATE and CNTY fields behind CALL.\n"
     "\n"
-    "  --table FILE  the district table (default: rda.txt beside this program)\n"
+    "  --table FILE  the district table (default: rda.txt, where Files: below says)\n"
     "  -h, --help    show this text\n"
     "\n"
     "Exit status: 0 when every log was tagged, 2 for bad usage, 3 when a log could\n"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (options && (arg == "-h" || arg == "--help")) {
             std::fputs(usage, stdout);
+            std::fputs(("\n" + settings::describe(settings::program_locations())).c_str(), stdout);
             return ok;
         } else if (options && arg == "--table") {
             if (++i == argc) {
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
         return usage_error;
     }
     if (table_path.empty())
-        table_path = processing::executable_folder() + "rda.txt";
+        table_path = settings::program_locations().table;
 
     processing::hashmapper table(table_path);
     if (table.size() == 0)

@@ -3,7 +3,7 @@
 #include "settings/config.h"
 #include "settings/inifile.h"
 
-#include "tempfolder.h"
+#include "support/tempdir.h"
 
 #include "support/file_size_limit.h"
 
@@ -21,9 +21,9 @@ namespace {
 
 using settings::read_config;
 using settings::write_error;
-using settings_test::read_bytes;
-using settings_test::temp_folder;
-using settings_test::write_bytes;
+using testsupport::read_file;
+using testsupport::tempdir;
+using testsupport::write_file;
 using namespace std::string_literals;
 
 using testsupport::names_in;
@@ -74,14 +74,14 @@ class DamagedFile : public testing::TestWithParam<Case> {};
 // Reading gives the right value or the default; a write changes that value
 // alone and keeps every other byte, however odd.
 TEST_P(DamagedFile, readGivesValueOrDefault_writeKeepsEveryOtherByte) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
     const std::string& before = GetParam().contents;
-    write_bytes(path, before);
+    write_file(path, before);
     EXPECT_EQ(read_config(path).language, GetParam().language);
 
     settings::write_language(path, 7);
-    const std::string after = read_bytes(path);
+    const std::string after = read_file(path);
     EXPECT_EQ(read_config(path).language, 7);
     std::size_t prefix = 0;
     while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
@@ -94,20 +94,20 @@ TEST_P(DamagedFile, readGivesValueOrDefault_writeKeepsEveryOtherByte) {
     const std::string removed = before.substr(prefix, before.size() - prefix - suffix);
     EXPECT_EQ(removed.find('\n'), std::string::npos);
     EXPECT_LE(removed.size(), 10000u);
-    EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Config.ini"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsFault, fileOfMegabytes_readsAndWritesItsKeys) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
     std::string contents = "[General]\r\nLanguage=1\r\n[Notes]\r\n";
     while (contents.size() < 3 * 1024 * 1024)
         contents += "note=" + std::string(1000, 'n') + "\r\n";
     contents += "[Version]\r\nSize=-5\r\nDate=40179\r\n";
-    write_bytes(path, contents);
+    write_file(path, contents);
 
     const auto values = read_config(path);
     EXPECT_EQ(values.language, 1);
@@ -115,7 +115,7 @@ TEST(SettingsFault, fileOfMegabytes_readsAndWritesItsKeys) {
     EXPECT_EQ(values.date, 40179);
 
     settings::write_version(path, 123456, 45000);
-    const std::string after = read_bytes(path);
+    const std::string after = read_file(path);
     EXPECT_EQ(read_config(path).size, 123456);
     EXPECT_EQ(read_config(path).date, 45000);
     EXPECT_EQ(after.size(), contents.size() + 4); // "-5" became "123456"
@@ -125,8 +125,8 @@ TEST(SettingsFault, fileOfMegabytes_readsAndWritesItsKeys) {
 // A folder in the file's place: defaults, and every write refused without
 // touching the folder.
 TEST(SettingsFault, fileIsFolder_readsDefaultsAndRefusesWrites) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
     std::filesystem::create_directory(path);
     const auto values = read_config(path);
     EXPECT_EQ(values.language, 0);
@@ -136,7 +136,7 @@ TEST(SettingsFault, fileIsFolder_readsDefaultsAndRefusesWrites) {
     EXPECT_THROW(settings::write_version(path, 1, 2), write_error);
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_TRUE(names_in(path).empty());
-    EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Config.ini"});
 }
 
 // Links to files that cannot be replaced: a device, and a file in /proc,
@@ -144,8 +144,8 @@ TEST(SettingsFault, fileIsFolder_readsDefaultsAndRefusesWrites) {
 TEST(SettingsFault, linkToUnreplaceableFile_refusesWriteAndKeepsLink) {
     for (const char* target : {"/dev/full", "/proc/version"}) {
         SCOPED_TRACE(target);
-        temp_folder dir;
-        const std::string path = dir.path("Config.ini");
+        tempdir dir;
+        const std::string path = dir.file("Config.ini");
         std::filesystem::create_symlink(target, path);
         EXPECT_EQ(read_config(path).language, 0);
         try {
@@ -156,26 +156,26 @@ TEST(SettingsFault, linkToUnreplaceableFile_refusesWriteAndKeepsLink) {
         }
         EXPECT_TRUE(std::filesystem::is_symlink(path));
         EXPECT_EQ(std::filesystem::read_symlink(path), target);
-        EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Config.ini"});
     }
 }
 
 using testsupport::file_size_limit;
 
 TEST(SettingsFault, diskFullDuringWrite_throwsAndKeepsFile) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
     const std::string contents =
         "[General]\nLanguage=1\n;" + std::string(100000, 'c') + "\n[Version]\nSize=3\n";
-    write_bytes(path, contents);
+    write_file(path, contents);
     for (rlim_t limit : {rlim_t{0}, rlim_t{4096}, rlim_t{contents.size()}}) {
         SCOPED_TRACE(limit);
         {
             file_size_limit seam(limit);
             EXPECT_THROW(settings::write_version(path, 1000000, 2), write_error);
         }
-        EXPECT_TRUE(read_bytes(path) == contents);
-        EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
+        EXPECT_TRUE(read_file(path) == contents);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Config.ini"});
     }
 }
 
