@@ -66,6 +66,8 @@ void layOutText(QMessageBox& box) {
     grid->removeWidget(label);
     grid->addWidget(label, row, 0, rows, grid->columnCount());
     label->setAlignment(Qt::AlignCenter);
+    // Wide enough that the title bar shows the caption whole.
+    label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 40);
 }
 
 } // namespace
