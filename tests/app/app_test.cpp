@@ -84,7 +84,11 @@ protected:
     void withConfig(const std::string& text) { writeFile(folder / "Config.ini", text); }
 
     std::int32_t storedLanguage() const {
-        return settings::read_config((folder / "Config.ini").string()).language;
+        return storedLanguageAt((folder / "Config.ini").string());
+    }
+    static std::int32_t storedLanguageAt(const std::string& config) {
+        EXPECT_TRUE(fs::exists(config)) << config;
+        return settings::read_config(config).language;
     }
 
     void expectCaptions(const Captions& c) const {
@@ -171,6 +175,28 @@ TEST_F(Window, firstShow_formLayout_fixedClientAreaBelowMenu) {
         EXPECT_EQ(ApplicationIcon().pixmap(size, size).size(), QSize(size, size));
         EXPECT_TRUE(ApplicationIcon().availableSizes().contains(QSize(size, size)));
     }
+}
+
+// An installed copy: its folders made at start, the shipped table read,
+// Config.ini in the configuration folder, nothing beside the program.
+TEST_F(Window, installedCopy_filesInXdgFoldersAndManualPageNamed) {
+    const std::string shipped = (folder / "shipped.txt").string();
+    fs::copy_file(data / "rda.txt", shipped);
+    const std::string config = (folder / "config").string();
+    const std::string share = (folder / "share").string();
+    env.files =
+        settings::installed_locations({"/nonexistent", config.c_str(), share.c_str()}, shipped);
+    start();
+    ASSERT_NE(Mapper, nullptr);
+    EXPECT_EQ(Mapper->size(), 3u);
+    EXPECT_EQ(storedLanguageAt(config + "/zelmora/Config.ini"), 0);
+    EXPECT_TRUE(fs::is_directory(share + "/zelmora"));
+    EXPECT_EQ(names_in(folder), (names{"config", "logs", "share", "shipped.txt"}));
+    QStringList panels;
+    for (QLabel* panel : form->StatusBar1->findChildren<QLabel*>())
+        panels << panel->text();
+    EXPECT_TRUE(panels.contains(QStringLiteral("73! man zelmora-tag")))
+        << panels.join('|').toStdString();
 }
 
 TEST_F(Window, keyboard_tabCyclesButtonsAndEnterPressesFocusedButton) {
