@@ -12,7 +12,7 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 # The .deb and the portable .tar.gz: file lists, desktop entry, metainfo, lintian.
-bash scripts/package_test.sh
+ZELMORA_PORTABLE_TREE=build bash scripts/package_test.sh
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELMORA_SANITIZE=ON -DZELMORA_WERROR=ON
 cmake --build build-asan -j "$jobs"

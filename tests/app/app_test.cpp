@@ -81,6 +81,19 @@ protected:
     }
 
     void withTable() { fs::copy_file(data / "rda.txt", folder / "rda.txt"); }
+
+    // Drags `urls` onto the window and drops them; true when the drag was
+    // accepted.
+    bool drop(const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &dropped);
+        return enter.isAccepted();
+    }
     void withConfig(const std::string& text) { writeFile(folder / "Config.ini", text); }
 
     std::int32_t storedLanguage() const {
@@ -477,13 +490,7 @@ class RefusedDrop : public Window, public testing::WithParamInterface<DropCase> 
 TEST_P(RefusedDrop, drop_notOneRegularFile_refusedAndBoxUnchanged) {
     start();
     choose(logs / "chosen.adi");
-    QMimeData mime;
-    mime.setUrls(GetParam().prepare(logs));
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.get(), &enter);
-    EXPECT_FALSE(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.get(), &drop);
+    EXPECT_FALSE(drop(GetParam().prepare(logs)));
     EXPECT_EQ(form->iADI->text(), qs(logs / "chosen.adi"));
 }
 
@@ -494,18 +501,20 @@ TEST_F(Window, droppedFile_setsBoxAsConfirmedOpen) {
     start();
     writeFile(logs / "real.adi", "x");
     fs::create_symlink(logs / "real.adi", logs / "dropped.adi");
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(qs(logs / "dropped.adi"))});
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.get(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.get(), &drop);
+    EXPECT_TRUE(drop({local(logs / "dropped.adi")}));
     EXPECT_EQ(form->iADI->text(), qs(logs / "dropped.adi"));
 
     Dialogs::setNextFileName(QString());
     form->Open1Btn->click();
     EXPECT_EQ(form->iADI->text(), qs(logs / "dropped.adi"));
+}
+
+// Types `name` into a real file dialog's name field and confirms it.
+void typeAndAccept(QFileDialog* dialog, const QString& name) {
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(name);
+    static_cast<QDialog*>(dialog)->accept();
 }
 
 TEST_F(Window, realOpenDialog_filterAnyCaseSuffixAddedAndLastPathKept) {
@@ -525,10 +534,7 @@ TEST_F(Window, realOpenDialog_filterAnyCaseSuffixAddedAndLastPathKept) {
         waitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; });
         for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
             listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        name->setText(QStringLiteral("typed"));
-        static_cast<QDialog*>(dialog)->accept();
+        typeAndAccept(dialog, QStringLiteral("typed"));
     });
     form->Open1Btn->click();
     ASSERT_TRUE(driver.done());
@@ -554,10 +560,7 @@ TEST_F(Window, realOpenDialog_keepsNoFileOfQt) {
     ModalDriver driver;
     driver.onNext<QFileDialog>([&](QFileDialog* dialog) {
         dialog->setDirectory(qs(logs));
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        name->setText(QStringLiteral("log.adi"));
-        static_cast<QDialog*>(dialog)->accept();
+        typeAndAccept(dialog, QStringLiteral("log.adi"));
     });
     form->Open1Btn->click();
     ASSERT_TRUE(driver.done());
