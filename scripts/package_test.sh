@@ -30,8 +30,11 @@ cat >"$work/deb.expected" <<LIST
 ./usr/share/icons/hicolor/64x64/apps/zelmora.png
 ./usr/share/icons/hicolor/scalable/apps/zelmora.svg
 ./usr/share/man/man1/zelmora-tag.1.gz
+./usr/share/man/man1/zelmora.1.gz
 ./usr/share/metainfo/org.zelmora.Zelmora.metainfo.xml
 LIST
+export LC_ALL=C
+sort -o "$work/deb.expected" "$work/deb.expected"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort >"$work/deb.files"
 diff -u "$work/deb.expected" "$work/deb.files" || fail ".deb file list differs"
 
