@@ -1,10 +1,10 @@
 #include "dialogs.h"
 
-#include "languages.h"
-
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <deque>
@@ -14,6 +14,7 @@ namespace {
 std::deque<int> answers;
 std::deque<QString> fileNames;
 std::vector<ShownBox> record;
+bool recording = false;
 
 // A message box that, when asked, refuses Esc and the title bar's close
 // button, as a question without a Cancel button must.
@@ -48,34 +49,56 @@ QPushButton* addPlainButton(QMessageBox& box, const QString& text, QMessageBox::
     return button;
 }
 
+// A box without an icon: the text centred over the whole width of the box,
+// with no indent kept for an icon.
+void layOutText(QMessageBox& box) {
+    if (box.icon() != QMessageBox::NoIcon)
+        return;
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!label || !grid)
+        return;
+    for (int i = 0; i < grid->count(); ++i)
+        if (QSpacerItem* indent = grid->itemAt(i)->spacerItem())
+            indent->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    grid->addWidget(label, row, 0, rows, grid->columnCount());
+    label->setAlignment(Qt::AlignCenter);
+    // Wide enough that the title bar shows the caption whole.
+    label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 40);
+}
+
 } // namespace
 
-int Dialogs::messageBox(const QString& text, const QString& caption, int flags) {
-    record.push_back({text, caption, flags});
+int Dialogs::messageBox(const QString& text, const QString& caption, int flags,
+                        const BoxButtons& buttons) {
+    if (recording)
+        record.push_back({text, caption, flags});
     if (!answers.empty()) {
         int answer = answers.front();
         answers.pop_front();
         return answer;
     }
     const bool question = (flags & 0xF) == MB_YESNO;
-    const bool russian = LangIndex == 0;
     Box box(!question);
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     box.setIcon((flags & 0xF0) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon);
     if (!question) {
-        QPushButton* ok = addPlainButton(box, QStringLiteral("OK"), QMessageBox::AcceptRole);
+        QPushButton* ok = addPlainButton(box, buttons.ok, QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
+        layOutText(box);
         box.exec();
         return IDOK;
     }
-    QPushButton* yes = addPlainButton(box, russian ? QStringLiteral("Да") : QStringLiteral("Yes"),
-                                      QMessageBox::YesRole);
-    addPlainButton(box, russian ? QStringLiteral("Нет") : QStringLiteral("No"),
-                   QMessageBox::NoRole);
+    QPushButton* yes = addPlainButton(box, buttons.yes, QMessageBox::YesRole);
+    addPlainButton(box, buttons.no, QMessageBox::NoRole);
     box.setDefaultButton(yes);
+    layOutText(box);
     box.exec();
     return box.clickedButton() == yes ? IDYES : IDNO;
 }
@@ -101,6 +124,10 @@ void Dialogs::setNextAnswer(int answer) {
 
 void Dialogs::setNextFileName(const QString& name) {
     fileNames.push_back(name);
+}
+
+void Dialogs::setRecording(bool on) {
+    recording = on;
 }
 
 const std::vector<ShownBox>& Dialogs::shown() {

@@ -1,5 +1,6 @@
 // The one road to every message box and to the open-file dialog, with hooks
-// that let tests answer instead of a user. Qt Widgets; knows no window.
+// that let tests answer instead of a user. Qt Widgets; knows no window and
+// no language: callers hand in the button texts.
 #pragma once
 
 #include <QString>
@@ -21,6 +22,13 @@ enum BoxResult : int {
     IDNO = 7,
 };
 
+// The texts of a box's buttons.
+struct BoxButtons {
+    QString ok;
+    QString yes;
+    QString no;
+};
+
 struct ShownBox {
     QString text;
     QString caption;
@@ -30,19 +38,22 @@ struct ShownBox {
 class Dialogs {
 public:
     // A modal box with `text` (CR LF breaks the line), `caption` and
-    // `flags`; returns the identifier of the button that closed it. Button
-    // texts follow the current interface language. A Yes/No box can only be
-    // closed by its two buttons.
-    static int messageBox(const QString& text, const QString& caption, int flags);
+    // `flags`; returns the identifier of the button that closed it. A Yes/No
+    // box can only be closed by its two buttons.
+    static int messageBox(const QString& text, const QString& caption, int flags,
+                          const BoxButtons& buttons);
 
     // Runs `dialog` modally; true when the user confirmed a file.
     static bool openFile(QFileDialog& dialog, QString& chosen);
 
-    // Test hooks. A queued answer closes the next box at once with that
-    // identifier; a queued file name answers the next file dialog (an empty
-    // name cancels it). Every box is recorded, hooked or real.
+    // Test hooks, inactive in a normal run. A queued answer closes the next
+    // box at once with that identifier; a queued file name answers the next
+    // file dialog (an empty name cancels it). While recording is on, every
+    // box is recorded, hooked or real.
     static void setNextAnswer(int answer);
     static void setNextFileName(const QString& name);
+    static void setRecording(bool on);
     static const std::vector<ShownBox>& shown();
+    // Clears the queues and the record.
     static void reset();
 };

@@ -1,16 +1,18 @@
 #include "mainform.h"
 
 #include "dialogs.h"
-#include "languages.h"
+#include "exceptionbox.h"
+#include "messages.h"
 
-#include "http/client.h"
 #include "fileio/paths.h"
+#include "http/client.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
 #include "settings/config.h"
 #include "update/update.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -34,20 +36,19 @@
 #include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <sys/stat.h>
 
 TMainForm* MainForm = nullptr;
 processing::hashmapper* Mapper = nullptr;
 std::int32_t StoredSize = 0;
 std::int32_t StoredDate = 0;
-std::string DatabaseUrl = update::database_url;
 
 namespace {
-
-std::string programFolder;
 
 constexpr int clientWidth = 534;
 constexpr int clientHeight = 129;
 constexpr int statusHeight = 19;
+constexpr int updateWidth = 150;
 // A repaint of the progress bar costs about half a millisecond: at most about
 // thirty of them a second keep a run as fast as the engine.
 constexpr qint64 repaintInterval = 33;
@@ -56,30 +57,22 @@ std::string localName(const QString& name) {
     return QFile::encodeName(name).toStdString();
 }
 
-// The one dropped local file, or an empty string.
+// The one dropped local regular file (a link to one counts), or an empty
+// string: folders, devices and several files are refused.
 QString droppedFile(const QMimeData* data) {
     if (!data || !data->hasUrls() || data->urls().size() != 1)
         return {};
     const QUrl& url = data->urls().constFirst();
-    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : QString();
+    if (!url.isLocalFile())
+        return {};
+    const QString name = url.toLocalFile();
+    struct stat st {};
+    if (::stat(QFile::encodeName(name).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return QDir::toNativeSeparators(name);
 }
 
 } // namespace
-
-std::string ProgramFolder() {
-    if (!programFolder.empty())
-        return programFolder;
-    std::string folder = fileio::executable_folder();
-    if (folder.empty())
-        folder = localName(QCoreApplication::applicationDirPath()) + "/";
-    return folder;
-}
-
-void SetProgramFolder(const std::string& folder) {
-    programFolder = folder;
-    if (!programFolder.empty() && programFolder.back() != '/')
-        programFolder += '/';
-}
 
 ProgressScale::ProgressScale(std::int64_t bytes) : length(std::max<std::int64_t>(bytes, 0)) {
     while ((length >> shift) > INT_MAX)
@@ -95,15 +88,18 @@ int ProgressScale::position(std::int64_t total) const {
     return static_cast<int>(std::clamp<std::int64_t>(total, 0, length) >> shift);
 }
 
-TMainForm::TMainForm(QWidget* owner)
+TMainForm::TMainForm(Environment environment, QWidget* owner)
     : QMainWindow(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                             Qt::MSWindowsFixedSizeDialogHint) {
+                             Qt::MSWindowsFixedSizeDialogHint),
+      env(std::move(environment)) {
     setWindowTitle(QStringLiteral("Zelmora V1.0"));
-    // The desktop's own UI font at the 8 points that the fixed layout was
-    // drawn for, so that every caption fits its control.
+    // One font for the whole program: the desktop's UI family at the 8
+    // points the fixed layout was drawn for. Menus, message boxes and the
+    // file dialog take the application's font, so it is set there.
     QFont font = QApplication::font();
     font.setPointSize(8);
+    QApplication::setFont(font);
     setFont(font);
     auto* client = new QWidget(this);
     client->setFixedSize(clientWidth, clientHeight - statusHeight);
@@ -115,7 +111,11 @@ TMainForm::TMainForm(QWidget* owner)
 
     iADI = new QLineEdit(client);
     iADI->setGeometry(10, 25, 431, 21);
-    iADI->setEnabled(false);
+    // Only Open and a drop write it; it stays readable at the normal text
+    // colour, which a disabled box would not be.
+    iADI->setReadOnly(true);
+    iADI->setFocusPolicy(Qt::NoFocus);
+    iADI->setAcceptDrops(false);
 
     Open1Btn = new QPushButton(QStringLiteral("Выбрать..."), client);
     Open1Btn->setGeometry(450, 25, 75, 21);
@@ -141,7 +141,9 @@ TMainForm::TMainForm(QWidget* owner)
     StartBtn->setGeometry(230, 60, 75, 25);
 
     UpdateBtn = new QPushButton(QStringLiteral("Проверить обновление"), client);
-    UpdateBtn->setGeometry(10, 60, 135, 25);
+    // 150 pixels, not 135: "Проверить обновление" needs them with the
+    // desktop's fonts at 8 points.
+    UpdateBtn->setGeometry(10, 60, updateWidth, 25);
 
     for (QPushButton* button : {Open1Btn, StartBtn, UpdateBtn}) {
         button->setAutoDefault(true);
@@ -156,7 +158,10 @@ TMainForm::TMainForm(QWidget* owner)
     auto* copyright = new QLabel(QStringLiteral("© 2026 Zelmora developers"), StatusBar1);
     copyright->setAlignment(Qt::AlignCenter);
     copyright->setFixedWidth(400);
-    auto* contact = new QLabel(QStringLiteral("73! See README"), StatusBar1);
+    // A portable copy carries its README; an installed one its manual page.
+    auto* contact = new QLabel(env.files.installed ? QStringLiteral("73! man zelmora-tag")
+                                                   : QStringLiteral("73! See README"),
+                               StatusBar1);
     contact->setAlignment(Qt::AlignCenter);
     contact->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar1->addWidget(copyright);
@@ -165,12 +170,17 @@ TMainForm::TMainForm(QWidget* owner)
 
     MainMenu = new QMenuBar(this);
     Language1 = MainMenu->addMenu(QStringLiteral("Язык/Language"));
+    // One choice of two, drawn as such.
+    languages = new QActionGroup(this);
+    languages->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     sRussian = Language1->addAction(QStringLiteral("Русский"));
     sRussian->setCheckable(true);
     sRussian->setChecked(true);
     sEnglish = Language1->addAction(QStringLiteral("English"));
     sEnglish->setCheckable(true);
     sEnglish->setChecked(false);
+    languages->addAction(sRussian);
+    languages->addAction(sEnglish);
     setMenuBar(MainMenu);
 
     connect(Open1Btn, &QPushButton::clicked, this,
@@ -258,9 +268,9 @@ void TMainForm::setFileName(const QString& name) {
 }
 
 void TMainForm::FormShow(QObject*) {
-    const std::string folder = ProgramFolder();
-    Mapper = new processing::hashmapper(folder + "rda.txt");
-    const settings::stored_values stored = settings::read_config(folder + "Config.ini");
+    settings::create_folders(env.files);
+    Mapper = new processing::hashmapper(env.files.table);
+    const settings::stored_values stored = settings::read_config(env.files.config);
     LangIndex = stored.language;
     StoredSize = stored.size;
     StoredDate = stored.date;
@@ -387,11 +397,10 @@ void TMainForm::UpdateBtnClick(QObject*) {
     // request at a time.
     if (runActive || requestActive)
         return;
-    const std::string folder = ProgramFolder();
     update::target where;
-    where.url = DatabaseUrl;
-    where.table_path = folder + "rda.txt";
-    where.config_path = folder + "Config.ini";
+    where.url = env.databaseUrl;
+    where.table_path = env.files.table_update;
+    where.config_path = env.files.config;
     where.stored_size = StoredSize;
     where.stored_date = StoredDate;
 
@@ -473,6 +482,28 @@ void TMainForm::IdHTTPWork(QObject*, TWorkMode AWorkMode, std::int32_t AWorkCoun
 void TMainForm::IdHTTPWorkEnd(QObject*, TWorkMode AWorkMode) {
     if (AWorkMode == wmRead)
         ProgressBar->setValue(0);
+}
+
+void ApplyLanguage() {
+    TMainForm& form = *MainForm;
+    if (LangIndex == 0) {
+        form.Label->setText(QStringLiteral("ADIF-файл:"));
+        form.Open1Btn->setText(QStringLiteral("Выбрать..."));
+        form.UpdateBtn->setText(QStringLiteral("Проверить обновление"));
+        form.StartBtn->setText(QStringLiteral("Старт..."));
+        form.sRussian->setChecked(true);
+        form.sEnglish->setChecked(false);
+    }
+    if (LangIndex == 1) {
+        form.Label->setText(QStringLiteral("ADIF-file:"));
+        form.Open1Btn->setText(QStringLiteral("Open..."));
+        form.UpdateBtn->setText(QStringLiteral("Check for updates"));
+        form.StartBtn->setText(QStringLiteral("Start..."));
+        form.sRussian->setChecked(false);
+        form.sEnglish->setChecked(true);
+    }
+    form.Label->adjustSize();
+    settings::write_language(form.environment().files.config, LangIndex);
 }
 
 void TMainForm::sRussianClick(QObject*) {

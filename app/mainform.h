@@ -2,12 +2,15 @@
 // the handlers share. Qt Widgets over the processing and settings libraries.
 #pragma once
 
+#include "environment.h"
+
 #include <QMainWindow>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class QAction;
+class QActionGroup;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -35,17 +38,13 @@ extern processing::hashmapper* Mapper;
 extern std::int32_t StoredSize;
 extern std::int32_t StoredDate;
 
-// The published district table, "http://host/rda.txt"; set at build time.
-// Tests point it at a server of their own.
-extern std::string DatabaseUrl;
-
 // Direction of an HTTP transfer event: receiving or sending.
 enum TWorkMode { wmRead, wmWrite };
 
-// The folder of rda.txt and Config.ini, trailing '/' included: the
-// executable's folder unless SetProgramFolder chose another one first.
-std::string ProgramFolder();
-void SetProgramFolder(const std::string& folder);
+// Sets the captions and check marks of LangIndex on MainForm, then writes
+// LangIndex to [General] Language. Throws settings::write_error when the
+// write is refused.
+void ApplyLanguage();
 
 // The progress bar counts in int: a log of 2 GiB or more is counted in steps
 // of a power of two bytes.
@@ -64,7 +63,9 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TMainForm(QWidget* owner = nullptr);
+    // `environment` says where the window's files live and where the table
+    // is published.
+    explicit TMainForm(Environment environment = Environment::program(), QWidget* owner = nullptr);
     ~TMainForm() override;
 
     QLabel* Label;
@@ -98,6 +99,7 @@ public:
     bool running() const { return runActive; }
     // An update request is under way.
     bool requesting() const { return requestActive; }
+    const Environment& environment() const { return env; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -107,6 +109,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    Environment env;
+    // The two language items as one exclusive choice.
+    QActionGroup* languages;
     // The dialog's file name: the last confirmed choice, empty at first.
     QString openFileName;
     bool shownOnce = false;

@@ -1,54 +1,44 @@
 #include "startup.h"
 
-#include "languages.h"
+#include "exceptionbox.h"
 #include "mainform.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
+#include <QSettings>
 #include <QTranslator>
 
 QIcon ApplicationIcon() {
-    QPixmap picture(32, 32);
-    picture.fill(Qt::transparent);
-    QPainter paint(&picture);
-    paint.setRenderHint(QPainter::Antialiasing);
-    paint.setPen(Qt::NoPen);
-    paint.setBrush(QColor(0x1f, 0x5f, 0xa8));
-    paint.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-    // An antenna mast with two radio waves beside a letter Z.
-    QPen wave(QColor(0xff, 0xd0, 0x40), 2.0);
-    wave.setCapStyle(Qt::RoundCap);
-    paint.setPen(wave);
-    paint.setBrush(Qt::NoBrush);
-    paint.drawLine(QPointF(24, 10), QPointF(24, 27));
-    paint.drawArc(QRectF(19, 5, 10, 10), 30 * 16, 120 * 16);
-    paint.drawArc(QRectF(16, 2, 16, 16), 35 * 16, 110 * 16);
-    QPen letter(Qt::white, 3.0);
-    letter.setJoinStyle(Qt::MiterJoin);
-    paint.setPen(letter);
-    QPainterPath z;
-    z.moveTo(5, 9);
-    z.lineTo(17, 9);
-    z.lineTo(5, 25);
-    z.lineTo(17, 25);
-    paint.drawPath(z);
-    paint.end();
-    return QIcon(picture);
+    // The icons live in the static zelmora_app library: register them.
+    Q_INIT_RESOURCE(icons);
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/zelmora-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+void KeepNoQtSettings() {
+    // Qt's own settings (QSettings "QtProject", written by the file dialog
+    // when it is destroyed) go to a folder that cannot exist: /dev/null is
+    // no folder, so nothing is read back and every write fails quietly.
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
 int RunApplication(int& argc, char** argv) {
     QApplication application(argc, argv);
     Guarded([&application] {
+        KeepNoQtSettings();
         // The file dialog is Qt's own: let it speak the desktop's language.
         QTranslator qtTexts;
         if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QApplication::installTranslator(&qtTexts);
         QApplication::setWindowIcon(ApplicationIcon());
+        // The desktop entry's name, so that the window manager ties the
+        // window to org.zelmora.Zelmora.desktop and its icon.
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.zelmora.Zelmora"));
         TMainForm window;
         MainForm = &window;
         window.show();

@@ -4,8 +4,13 @@
 
 #include <QIcon>
 
-// The application icon, 32 x 32, drawn at start-up.
+// The application icon at every size it is drawn in (16 to 256 pixels).
 QIcon ApplicationIcon();
+
+// Keeps Qt from keeping files of its own (the file dialog's history in
+// ~/.config/QtProject.conf): the program writes Config.ini, rda.txt and the
+// outputs it is asked for, nothing else.
+void KeepNoQtSettings();
 
 // Runs the program until its window closes; returns 0. What escapes is
 // shown in the exception box.

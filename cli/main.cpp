@@ -5,6 +5,7 @@
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
+#include "settings/locations.h"
 #include "update.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ const char usage[] =
     "my.adif gives my_RDA.adif, contest gives contest_RDA. A LOG of - reads\n"
     "standard input and writes the tagged log to standard output.\n"
     "\n"
-    "  --table FILE       the district table (default: rda.txt beside this program)\n"
+    "  --table FILE       the district table (default: rda.txt, where Files: below says)\n"
     "  -o, --output FILE  write the tagged log to FILE (a single LOG only; FILE may\n"
     "                     not be the log itself; - is standard output)\n"
     "  --missing          after each log's line, list the callsigns looked up and\n"
@@ -453,6 +454,7 @@ int main(int argc, char** argv) {
     case action::help:
         std::fputs(usage, stdout);
         std::fputs(update_usage, stdout);
+        std::fputs(("\n" + settings::describe(settings::program_locations())).c_str(), stdout);
         return finish_report(ok);
     case action::version:
         std::puts("zelmora-tag " ZELMORA_VERSION);
@@ -463,7 +465,7 @@ int main(int argc, char** argv) {
         break;
     }
     if (opts.table.empty())
-        opts.table = fileio::executable_folder() + "rda.txt";
+        opts.table = settings::program_locations().table;
 
     // Without a table nothing would be tagged and every output would be an
     // untagged copy: nothing is written at all.

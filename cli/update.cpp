@@ -1,8 +1,8 @@
 #include "update.h"
 
-#include "fileio/paths.h"
 #include "processing/hashmapper.h"
 #include "settings/config.h"
+#include "settings/locations.h"
 #include "update/update.h"
 
 #include <chrono>
@@ -117,11 +117,12 @@ int update_command(int argc, char** argv) {
     if (!parse(argc, argv, o))
         return usage_error;
 
-    const std::string folder = fileio::executable_folder();
+    const settings::locations files = settings::program_locations();
+    settings::create_folders(files);
     update::target where;
     where.url = o.url;
-    where.table_path = folder + "rda.txt";
-    where.config_path = folder + "Config.ini";
+    where.table_path = files.table_update;
+    where.config_path = files.config;
     const settings::stored_values stored = settings::read_config(where.config_path);
     where.stored_size = stored.size;
     where.stored_date = stored.date;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once in a normal build with warnings as errors,
-# once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# then the package test, then once under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then every fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -9,6 +10,9 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMORA_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+
+# The .deb and the portable .tar.gz: file lists, desktop entry, metainfo, lintian.
+ZELMORA_PORTABLE_TREE=build bash scripts/package_test.sh
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELMORA_SANITIZE=ON -DZELMORA_WERROR=ON
 cmake --build build-asan -j "$jobs"

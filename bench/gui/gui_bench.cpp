@@ -95,10 +95,9 @@ int main(int argc, char** argv) {
     }
     const std::uint64_t directSize = fs::file_size(output);
 
-    SetProgramFolder(folder.string());
     double guiBest = 1e300;
     {
-        TMainForm window;
+        TMainForm window(Environment::inFolder(folder.string()));
         MainForm = &window;
         window.show();
         QApplication::processEvents();
@@ -106,6 +105,7 @@ int main(int argc, char** argv) {
         window.Open1Btn->click();
         for (int i = 0; i < rounds; ++i) {
             Dialogs::reset();
+            Dialogs::setRecording(true);
             Dialogs::setNextAnswer(IDOK);
             QElapsedTimer timer;
             timer.start();

@@ -1,15 +1,13 @@
 // The main window driven headless: start-up, languages, message boxes, the
 // open dialog and the Start command, re-entrant events during a run included.
-#include "dialogs.h"
 #include "gui_support.h"
-#include "languages.h"
-#include "mainform.h"
 #include "startup.h"
 
 #include "processing/hashmapper.h"
 #include "settings/config.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -27,8 +25,8 @@
 #include <QUrl>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -49,22 +47,15 @@ using guitest::waitFor;
 const fs::path data = fs::path(ZELMORA_TEST_DATA) / "app";
 
 std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return testsupport::read_file(path.string());
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    testsupport::write_file(path.string(), bytes);
 }
 
-std::set<std::string> entries(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using names = std::vector<std::string>;
+using testsupport::names_in;
 
 QString qs(const fs::path& path) {
     return QString::fromStdString(path.string());
@@ -81,45 +72,39 @@ struct Captions {
 constexpr Captions russian = {"ADIF-файл:", "Выбрать...", "Проверить обновление", "Старт..."};
 constexpr Captions english = {"ADIF-file:", "Open...", "Check for updates", "Start..."};
 
-class Window : public testing::Test {
+// The shared window fixture with a logs folder beside the program's files.
+class Window : public guitest::WindowTest {
 protected:
-    fs::path folder;
-    fs::path logs;
-    std::unique_ptr<TMainForm> form;
+    const fs::path folder = temp.path();
+    const fs::path logs = folder / "logs";
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zelmora-app-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        logs = folder / "logs";
+        WindowTest::SetUp();
         fs::create_directory(logs);
-        SetProgramFolder(folder.string());
-        Dialogs::reset();
-    }
-
-    void TearDown() override {
-        if (form)
-            form->close();
-        form.reset();
-        EXPECT_EQ(Mapper, nullptr);
-        Dialogs::reset();
-        SetProgramFolder("");
-        LangIndex = 0;
-        fs::remove_all(folder);
     }
 
     void withTable() { fs::copy_file(data / "rda.txt", folder / "rda.txt"); }
+
+    // Drags `urls` onto the window and drops them; true when the drag was
+    // accepted.
+    bool drop(const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &dropped);
+        return enter.isAccepted();
+    }
     void withConfig(const std::string& text) { writeFile(folder / "Config.ini", text); }
 
-    void start() {
-        form = std::make_unique<TMainForm>();
-        MainForm = form.get();
-        form->show();
-        QApplication::processEvents();
-    }
-
     std::int32_t storedLanguage() const {
-        return settings::read_config((folder / "Config.ini").string()).language;
+        return storedLanguageAt((folder / "Config.ini").string());
+    }
+    static std::int32_t storedLanguageAt(const std::string& config) {
+        EXPECT_TRUE(fs::exists(config)) << config;
+        return settings::read_config(config).language;
     }
 
     void expectCaptions(const Captions& c) const {
@@ -191,15 +176,43 @@ TEST_F(Window, firstShow_formLayout_fixedClientAreaBelowMenu) {
     EXPECT_EQ(form->iADI->geometry(), QRect(10, 25, 431, 21));
     EXPECT_EQ(form->Open1Btn->geometry(), QRect(450, 25, 75, 21));
     EXPECT_EQ(form->StartBtn->geometry(), QRect(230, 60, 75, 25));
-    EXPECT_EQ(form->UpdateBtn->geometry(), QRect(10, 60, 135, 25));
+    EXPECT_EQ(form->UpdateBtn->geometry(), QRect(10, 60, 150, 25));
     EXPECT_EQ(form->ProgressBar->geometry(), QRect(0, 93, 534, 17));
     EXPECT_EQ(form->Label->pos(), QPoint(10, 10));
-    EXPECT_FALSE(form->iADI->isEnabled());
+    // Not editable and out of the focus chain, but drawn as normal text.
+    EXPECT_TRUE(form->iADI->isEnabled());
+    EXPECT_TRUE(form->iADI->isReadOnly());
+    EXPECT_EQ(form->iADI->focusPolicy(), Qt::NoFocus);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(form->ProgressBar->value(), 0);
-    EXPECT_FALSE(ApplicationIcon().pixmap(32, 32).isNull());
-    EXPECT_TRUE(ApplicationIcon().availableSizes().contains(QSize(32, 32)));
+    EXPECT_EQ(form->StatusBar1->findChildren<QLabel*>().size(), 2);
+    for (int size : {16, 32, 48, 256}) {
+        EXPECT_EQ(ApplicationIcon().pixmap(size, size).size(), QSize(size, size));
+        EXPECT_TRUE(ApplicationIcon().availableSizes().contains(QSize(size, size)));
+    }
+}
+
+// An installed copy: its folders made at start, the shipped table read,
+// Config.ini in the configuration folder, nothing beside the program.
+TEST_F(Window, installedCopy_filesInXdgFoldersAndManualPageNamed) {
+    const std::string shipped = (folder / "shipped.txt").string();
+    fs::copy_file(data / "rda.txt", shipped);
+    const std::string config = (folder / "config").string();
+    const std::string share = (folder / "share").string();
+    env.files =
+        settings::installed_locations({"/nonexistent", config.c_str(), share.c_str()}, shipped);
+    start();
+    ASSERT_NE(Mapper, nullptr);
+    EXPECT_EQ(Mapper->size(), 3u);
+    EXPECT_EQ(storedLanguageAt(config + "/zelmora/Config.ini"), 0);
+    EXPECT_TRUE(fs::is_directory(share + "/zelmora"));
+    EXPECT_EQ(names_in(folder), (names{"config", "logs", "share", "shipped.txt"}));
+    QStringList panels;
+    for (QLabel* panel : form->StatusBar1->findChildren<QLabel*>())
+        panels << panel->text();
+    EXPECT_TRUE(panels.contains(QStringLiteral("73! man zelmora-tag")))
+        << panels.join('|').toStdString();
 }
 
 TEST_F(Window, keyboard_tabCyclesButtonsAndEnterPressesFocusedButton) {
@@ -292,6 +305,33 @@ TEST_F(Window, menuChoice_switchesCaptionsAndWritesEveryTime) {
     EXPECT_TRUE(form->sRussian->isChecked());
     EXPECT_FALSE(form->sEnglish->isChecked());
     EXPECT_EQ(storedLanguage(), 0);
+}
+
+TEST_F(Window, languageItems_oneExclusiveChoice) {
+    start();
+    QActionGroup* group = form->sRussian->actionGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(form->sEnglish->actionGroup(), group);
+    EXPECT_EQ(group->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
+    EXPECT_EQ(group->checkedAction(), form->sRussian);
+    // The checked item chosen again stays checked and writes again.
+    fs::remove(folder / "Config.ini");
+    form->sRussian->trigger();
+    EXPECT_TRUE(form->sRussian->isChecked());
+    EXPECT_FALSE(form->sEnglish->isChecked());
+    EXPECT_EQ(storedLanguage(), 0);
+    form->sEnglish->trigger();
+    EXPECT_EQ(group->checkedAction(), form->sEnglish);
+}
+
+TEST_F(Window, oneFontSize_menusBoxesAndFileDialog) {
+    start();
+    const int size = form->font().pointSize();
+    EXPECT_EQ(size, 8);
+    EXPECT_EQ(form->Language1->font().pointSize(), size);
+    EXPECT_EQ(form->ADIOpenDialog->font().pointSize(), size);
+    QMessageBox box;
+    EXPECT_EQ(box.font().pointSize(), size);
 }
 
 TEST_F(Window, otherLanguageValue_noBoxAnywhereAndQuestionIsNo) {
@@ -402,7 +442,7 @@ TEST_F(Window, openCancelled_first_boxStaysEmptyAndStartReportsNoFile) {
     EXPECT_TRUE(form->iADI->text().isEmpty());
     runStart();
     expectOneBox("Не выбран ADIF-файл!", "Ошибка!");
-    EXPECT_EQ(entries(logs).size(), 0u);
+    EXPECT_EQ(names_in(logs).size(), 0u);
 
     Dialogs::reset();
     form->sEnglish->trigger();
@@ -418,15 +458,53 @@ TEST_F(Window, openCancelled_afterChoice_boxKeepsChoice) {
     EXPECT_EQ(form->iADI->text(), qs(logs / "first.adi"));
 }
 
+struct DropCase {
+    const char* name;
+    // Prepares the logs folder; returns the URLs dropped.
+    QList<QUrl> (*prepare)(const fs::path& logs);
+};
+void PrintTo(const DropCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+QUrl local(const fs::path& path) {
+    return QUrl::fromLocalFile(qs(path));
+}
+
+const DropCase refusedDrops[] = {
+    {"folder",
+     [](const fs::path& logs) {
+         fs::create_directory(logs / "folder.adi");
+         return QList<QUrl>{local(logs / "folder.adi")};
+     }},
+    {"missingFile", [](const fs::path& logs) { return QList<QUrl>{local(logs / "gone.adi")}; }},
+    {"device", [](const fs::path&) { return QList<QUrl>{local("/dev/null")}; }},
+    {"twoFiles",
+     [](const fs::path& logs) {
+         writeFile(logs / "a.adi", "x");
+         writeFile(logs / "b.adi", "x");
+         return QList<QUrl>{local(logs / "a.adi"), local(logs / "b.adi")};
+     }},
+    {"remote", [](const fs::path&) { return QList<QUrl>{QUrl("http://example.org/log.adi")}; }},
+};
+
+class RefusedDrop : public Window, public testing::WithParamInterface<DropCase> {};
+
+TEST_P(RefusedDrop, drop_notOneRegularFile_refusedAndBoxUnchanged) {
+    start();
+    choose(logs / "chosen.adi");
+    EXPECT_FALSE(drop(GetParam().prepare(logs)));
+    EXPECT_EQ(form->iADI->text(), qs(logs / "chosen.adi"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, RefusedDrop, testing::ValuesIn(refusedDrops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Window, droppedFile_setsBoxAsConfirmedOpen) {
     start();
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(qs(logs / "dropped.adi"))});
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.get(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.get(), &drop);
+    writeFile(logs / "real.adi", "x");
+    fs::create_symlink(logs / "real.adi", logs / "dropped.adi");
+    EXPECT_TRUE(drop({local(logs / "dropped.adi")}));
     EXPECT_EQ(form->iADI->text(), qs(logs / "dropped.adi"));
 
     Dialogs::setNextFileName(QString());
@@ -434,7 +512,16 @@ TEST_F(Window, droppedFile_setsBoxAsConfirmedOpen) {
     EXPECT_EQ(form->iADI->text(), qs(logs / "dropped.adi"));
 }
 
+// Types `name` into a real file dialog's name field and confirms it.
+void typeAndAccept(QFileDialog* dialog, const QString& name) {
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(name);
+    static_cast<QDialog*>(dialog)->accept();
+}
+
 TEST_F(Window, realOpenDialog_filterAnyCaseSuffixAddedAndLastPathKept) {
+    realBoxes = true;
     writeFile(logs / "UPPER.ADI", "x");
     writeFile(logs / "lower.adi", "x");
     writeFile(logs / "UPPER.ADIF", "x");
@@ -452,10 +539,7 @@ TEST_F(Window, realOpenDialog_filterAnyCaseSuffixAddedAndLastPathKept) {
         waitFor([&] { return view->model()->rowCount(view->rootIndex()) == 4; });
         for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
             listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        name->setText(QStringLiteral("typed"));
-        static_cast<QDialog*>(dialog)->accept();
+        typeAndAccept(dialog, QStringLiteral("typed"));
     });
     form->Open1Btn->click();
     ASSERT_TRUE(driver.done());
@@ -473,6 +557,25 @@ TEST_F(Window, realOpenDialog_filterAnyCaseSuffixAddedAndLastPathKept) {
     form->Open1Btn->click();
     EXPECT_EQ(startedWith, qs(logs / "typed.adi"));
     EXPECT_EQ(form->iADI->text(), qs(logs / "typed.adi"));
+}
+
+TEST_F(Window, realOpenDialog_keepsNoFileOfQt) {
+    realBoxes = true;
+    writeFile(logs / "log.adi", "x");
+    start();
+    ModalDriver driver;
+    driver.onNext<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->setDirectory(qs(logs));
+        typeAndAccept(dialog, QStringLiteral("log.adi"));
+    });
+    form->Open1Btn->click();
+    ASSERT_TRUE(driver.done());
+    // The dialog saves its history when it is destroyed, with the window.
+    form->close();
+    form.reset();
+    const fs::path config = guitest::QtEnvironment::configHome();
+    EXPECT_TRUE(!fs::exists(config) || names_in(config).empty());
+    EXPECT_EQ(names_in(folder), (names{"Config.ini", "logs"}));
 }
 
 // --- real message boxes ---
@@ -495,6 +598,7 @@ QAbstractButton* buttonNamed(QMessageBox* box, const QString& text) {
 }
 
 TEST_F(Window, realOkBox_noIconsLineBreakAndEscapeGivesOk) {
+    realBoxes = true;
     start();
     LangIndex = 1;
     ModalDriver driver;
@@ -503,6 +607,15 @@ TEST_F(Window, realOkBox_noIconsLineBreakAndEscapeGivesOk) {
         EXPECT_EQ(box->text(), QStringLiteral("first\nsecond"));
         EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
         EXPECT_EQ(buttonTexts(box), QStringList{QStringLiteral("OK")});
+        // The text sits in the middle: no room is kept for an absent icon.
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
+        const int labelCentre = label->mapTo(box, label->rect().center()).x();
+        EXPECT_LE(std::abs(labelCentre - box->rect().center().x()), 2);
+        // One font size in the whole program.
+        EXPECT_EQ(box->font().pointSize(), 8);
+        EXPECT_EQ(label->font().pointSize(), 8);
         QTest::keyClick(box, Qt::Key_Escape);
     });
     EXPECT_EQ(ShowMessageBox(QStringLiteral("first\r\nsecond"), QStringLiteral("Warning!"), 0),
@@ -511,6 +624,7 @@ TEST_F(Window, realOkBox_noIconsLineBreakAndEscapeGivesOk) {
 }
 
 TEST_F(Window, realYesNoBox_escapeAndCloseRefused_buttonsAnswer) {
+    realBoxes = true;
     start();
     struct Answer {
         const char* button;
@@ -542,6 +656,7 @@ TEST_F(Window, realYesNoBox_escapeAndCloseRefused_buttonsAnswer) {
 }
 
 TEST_F(Window, realExceptionBox_errorIcon) {
+    realBoxes = true;
     start();
     ModalDriver driver;
     driver.onNext<QMessageBox>([](QMessageBox* box) {
@@ -566,7 +681,7 @@ TEST_F(Window, start_smallLog_taggedOutputAndCompletionMessage) {
     EXPECT_EQ(readFile(logs / "log_RDA.adi"), readFile(data / "log_tagged.adi"));
     expectCompletion("Операция завершена!\r\nВремя операции: ", "сек", "Внимание!");
     EXPECT_EQ(form->ProgressBar->value(), 0);
-    EXPECT_EQ(entries(logs), (std::set<std::string>{"log.adi", "log_RDA.adi"}));
+    EXPECT_EQ(names_in(logs), (names{"log.adi", "log_RDA.adi"}));
 
     Dialogs::reset();
     form->sEnglish->trigger();
@@ -585,6 +700,35 @@ TEST_F(Window, start_emptyLog_emptyOutputAndTime) {
     expectCompletion("Операция завершена!\r\nВремя операции: ", "сек", "Внимание!");
     EXPECT_EQ(form->ProgressBar->value(), 0);
 }
+
+struct TimeCase {
+    const char* name;
+    int seconds;
+    int milliseconds;
+    const char* english;
+    const char* russian;
+};
+void PrintTo(const TimeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const TimeCase timeCases[] = {
+    {"fewMilliseconds_threeDigits", 2, 5, "2.005 sec", "2.005 сек"},
+    {"tensOfMilliseconds_threeDigits", 0, 42, "0.042 sec", "0.042 сек"},
+    {"zero", 0, 0, "0.000 sec", "0.000 сек"},
+    {"fullMilliseconds", 12, 999, "12.999 sec", "12.999 сек"},
+    {"hundreds", 1, 100, "1.100 sec", "1.100 сек"},
+};
+
+class Time : public testing::TestWithParam<TimeCase> {};
+
+TEST_P(Time, completionTime_threeDigitsOfMilliseconds) {
+    const TimeCase& c = GetParam();
+    EXPECT_EQ(CompletionTime(1, c.seconds, c.milliseconds), QString::fromUtf8(c.english));
+    EXPECT_EQ(CompletionTime(0, c.seconds, c.milliseconds), QString::fromUtf8(c.russian));
+}
+
+INSTANTIATE_TEST_SUITE_P(Completion, Time, testing::ValuesIn(timeCases), caseName);
 
 struct FailureCase {
     const char* name;
@@ -634,7 +778,7 @@ TEST_P(StartFailure, start_failure_ownMessageInBothLanguagesAndNothingLeft) {
     withTable();
     start();
     choose(GetParam().prepare(logs));
-    const std::set<std::string> before = entries(logs);
+    const names before = names_in(logs);
 
     runStart();
     expectOneBox(GetParam().russian, "Ошибка!");
@@ -644,7 +788,7 @@ TEST_P(StartFailure, start_failure_ownMessageInBothLanguagesAndNothingLeft) {
     form->sEnglish->trigger();
     runStart();
     expectOneBox(GetParam().english, "Error!");
-    EXPECT_EQ(entries(logs), before);
+    EXPECT_EQ(names_in(logs), before);
     EXPECT_EQ(form->ProgressBar->value(), 0);
 }
 
@@ -666,8 +810,7 @@ const ScaleCase scaleCases[] = {
     {"intMax_bytes", INT32_MAX, INT32_MAX},
     {"twoGiB_halved", std::int64_t{1} << 31, 1 << 30},
     {"oneTiB_scaledIntoInt", std::int64_t{1} << 40, 1 << 30},
-    {"oddLarge_scaledIntoInt", (std::int64_t{5} << 32) + 7,
-     static_cast<int>(((std::int64_t{5} << 32) + 7) >> 4)},
+    {"oddLarge_scaledIntoInt", (std::int64_t{5} << 32) + 7, 1342177280},
 };
 
 class Scale : public testing::TestWithParam<ScaleCase> {};
@@ -751,7 +894,7 @@ TEST_F(DuringRun, windowClosed_runStopsThenWindowClosesWithoutOutput) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(Mapper, nullptr);
     EXPECT_TRUE(Dialogs::shown().empty());
-    EXPECT_EQ(entries(logs), std::set<std::string>{"big.adi"});
+    EXPECT_EQ(names_in(logs), names{"big.adi"});
 }
 
 } // namespace

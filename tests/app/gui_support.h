@@ -4,8 +4,11 @@
 #pragma once
 
 #include "dialogs.h"
-#include "languages.h"
+#include "environment.h"
+#include "exceptionbox.h"
 #include "mainform.h"
+#include "messages.h"
+#include "startup.h"
 
 #include "support/tempdir.h"
 
@@ -24,24 +27,36 @@
 
 namespace guitest {
 
-// The one QApplication of a test binary. Day numbers are counted in UTC, so
-// that a date's day does not depend on the machine's zone.
+// The one QApplication of a test binary, with Qt's own settings kept off
+// as the program keeps them. Day numbers are counted in UTC, so that a
+// date's day does not depend on the machine's zone. The user's folders of
+// the XDG rules point into a temporary home, so that whatever Qt would
+// write there is seen (configHome()) and never touches the real one.
 class QtEnvironment : public testing::Environment {
 public:
     explicit QtEnvironment(const char* program) { std::snprintf(name, sizeof name, "%s", program); }
     void SetUp() override {
         ::setenv("TZ", "UTC", 1);
         ::tzset();
+        home = std::make_unique<testsupport::tempdir>();
+        ::setenv("XDG_CONFIG_HOME", configHome().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", home->file("data").c_str(), 1);
         application = std::make_unique<QApplication>(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
+        KeepNoQtSettings();
     }
-    void TearDown() override { application.reset(); }
+    void TearDown() override {
+        application.reset();
+        home.reset();
+    }
+    static std::string configHome() { return home->file("config"); }
 
 private:
     int argc = 1;
     char name[32] = {};
     char* argv[2] = {name, nullptr};
     std::unique_ptr<QApplication> application;
+    static inline std::unique_ptr<testsupport::tempdir> home;
 };
 
 // Acts on the next modal widget of type W, from a timer polling
@@ -82,12 +97,15 @@ inline bool waitFor(const std::function<bool()>& ready) {
     return ready();
 }
 
-// A window over a temporary program folder. Boxes are answered by queued
-// test answers; a real box that none answers is a failure and is closed, so
-// that a wrong turn cannot hang the test.
+// A window over a temporary program folder. Boxes are recorded and answered
+// by queued test answers; a real box that none answers is a failure and is
+// closed, so that a wrong turn cannot hang the test.
 class WindowTest : public testing::Test {
 protected:
     testsupport::tempdir temp;
+    // Handed to the window by start(): the temporary folder and the built-in
+    // address, until a test points them elsewhere.
+    Environment env = Environment::inFolder(temp.folder());
     std::unique_ptr<TMainForm> form;
     // Set by tests that drive real boxes themselves.
     bool realBoxes = false;
@@ -95,8 +113,8 @@ protected:
     std::string file(const std::string& name) const { return temp.file(name); }
 
     void SetUp() override {
-        SetProgramFolder(temp.folder());
         Dialogs::reset();
+        Dialogs::setRecording(true);
         QObject::connect(&watchdog, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (realBoxes || !box || box->buttons().isEmpty())
@@ -112,13 +130,14 @@ protected:
         if (form)
             form->close();
         form.reset();
+        EXPECT_EQ(Mapper, nullptr);
         Dialogs::reset();
-        SetProgramFolder("");
+        Dialogs::setRecording(false);
         LangIndex = 0;
     }
 
     void start() {
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<TMainForm>(env);
         MainForm = form.get();
         form->show();
         QApplication::processEvents();

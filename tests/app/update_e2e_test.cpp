@@ -182,16 +182,8 @@ private:
 
 class UpdateE2E : public guitest::WindowTest {
 protected:
-    std::string savedUrl;
-
-    void SetUp() override {
-        WindowTest::SetUp();
-        savedUrl = DatabaseUrl;
-    }
-    void TearDown() override {
-        WindowTest::TearDown();
-        DatabaseUrl = savedUrl;
-    }
+    void SetUp() override { WindowTest::SetUp(); }
+    void TearDown() override { WindowTest::TearDown(); }
 
     static void click(std::initializer_list<int> answers, QPushButton* button) {
         for (int answer : answers)
@@ -212,10 +204,10 @@ TEST_F(UpdateE2E, nginx_newCopy_checkedDownloadedReloadedThenNotRequired) {
         << nginxBinary << " is missing: install the package nginx-light";
     const std::string program = file("program");
     fs::create_directory(program);
-    SetProgramFolder(program);
+    env.files = settings::portable_locations(program);
     Nginx nginx(temp.path() / "nginx");
     ASSERT_TRUE(nginx.running()) << "nginx did not start:\n" << nginx.failure();
-    DatabaseUrl = nginx.url();
+    env.databaseUrl = nginx.url();
 
     const std::string served = read_file((data / "served.txt").string());
     const std::string published = (nginx.www() / "rda.txt").string();

@@ -88,18 +88,15 @@ const Box downloadedRu = {"Файл успешно закачан!", "Внима
 class Update : public guitest::WindowTest {
 protected:
     std::unique_ptr<http_test::test_server> server;
-    std::string savedUrl;
 
     void SetUp() override {
         WindowTest::SetUp();
-        savedUrl = DatabaseUrl;
         fs::copy_file(data / "rda.txt", file("rda.txt"));
     }
 
     void TearDown() override {
         WindowTest::TearDown();
         server.reset();
-        DatabaseUrl = savedUrl;
     }
 
     // Config.ini with a language and the copy last downloaded; no [Version]
@@ -114,7 +111,7 @@ protected:
 
     void serve(std::vector<connection_script> connections) {
         server = std::make_unique<http_test::test_server>(std::move(connections));
-        DatabaseUrl = server->url();
+        env.databaseUrl = server->url();
     }
 
     // The methods of every request the server got, in order.
@@ -360,7 +357,7 @@ TEST_P(Outcome, click_serverReply_messagesAndStoredState) {
     }
     serve(std::move(connections));
     if (c.head == Head::nothingListening)
-        DatabaseUrl = "http://127.0.0.1:" + std::to_string(http_test::dead_port()) + "/rda.txt";
+        env.databaseUrl = "http://127.0.0.1:" + std::to_string(http_test::dead_port()) + "/rda.txt";
 
     config(c.language);
     start();
@@ -524,7 +521,7 @@ TEST_F(Update, save_folderGone_exceptionBoxAndOldStateKept) {
     const std::string program = file("program");
     fs::create_directory(program);
     fs::copy_file(data / "rda.txt", program + "/rda.txt");
-    SetProgramFolder(program);
+    env.files = settings::portable_locations(program);
     const std::string body = servedBody();
     serve({once(okReply(lengthAndDate(body.size(), newModified))),
            once(okReply(lengthAndDate(body.size(), newModified), body))});

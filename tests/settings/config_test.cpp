@@ -1,8 +1,8 @@
 #include "settings/config.h"
 #include "settings/inifile.h"
 
+#include "support/tempdir.h"
 #include "support/tz_guard.h"
-#include "tempfolder.h"
 
 #include <cmath>
 #include <ctime>
@@ -11,27 +11,26 @@
 
 namespace {
 
-using settings_test::read_bytes;
-using settings_test::temp_folder;
-using settings_test::write_bytes;
+using testsupport::read_file;
+using testsupport::tempdir;
+using testsupport::write_file;
 
 TEST(Config, readConfig_noFile_givesZeros) {
-    temp_folder dir;
-    auto values = settings::read_config(dir.path("Config.ini"));
+    tempdir dir;
+    auto values = settings::read_config(dir.file("Config.ini"));
     EXPECT_EQ(values.language, 0);
     EXPECT_EQ(values.size, 0);
     EXPECT_EQ(values.date, 0);
 }
 
 TEST(Config, firstStartThenDownload_fileHoldsGeneralThenVersionSizeDate) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
     settings::write_language(path, 0);
-    EXPECT_EQ(read_bytes(path), "[General]\r\nLanguage=0\r\n");
+    EXPECT_EQ(read_file(path), "[General]\r\nLanguage=0\r\n");
 
     settings::write_version(path, -5, 40179);
-    EXPECT_EQ(read_bytes(path),
-              "[General]\r\nLanguage=0\r\n[Version]\r\nSize=-5\r\nDate=40179\r\n");
+    EXPECT_EQ(read_file(path), "[General]\r\nLanguage=0\r\n[Version]\r\nSize=-5\r\nDate=40179\r\n");
     auto values = settings::read_config(path);
     EXPECT_EQ(values.language, 0);
     EXPECT_EQ(values.size, -5);
@@ -39,9 +38,9 @@ TEST(Config, firstStartThenDownload_fileHoldsGeneralThenVersionSizeDate) {
 }
 
 TEST(Config, readConfig_keysInAnyCase_areFound) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
-    write_bytes(path, "[VERSION]\nsize=-12\nDATE=0x10\n[general]\nLANGUAGE=2\n");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
+    write_file(path, "[VERSION]\nsize=-12\nDATE=0x10\n[general]\nLANGUAGE=2\n");
     auto values = settings::read_config(path);
     EXPECT_EQ(values.language, 2);
     EXPECT_EQ(values.size, -12);
@@ -49,34 +48,34 @@ TEST(Config, readConfig_keysInAnyCase_areFound) {
 }
 
 TEST(Config, badLanguage_readsZeroAndIsReplacedInPlace) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
-    write_bytes(path, "[General]\r\nLanguage=abc\r\n[Version]\r\nSize=7\r\nDate=8\r\n");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
+    write_file(path, "[General]\r\nLanguage=abc\r\n[Version]\r\nSize=7\r\nDate=8\r\n");
     auto values = settings::read_config(path);
     EXPECT_EQ(values.language, 0);
     EXPECT_EQ(values.size, 7);
     settings::write_language(path, values.language);
-    EXPECT_EQ(read_bytes(path), "[General]\r\nLanguage=0\r\n[Version]\r\nSize=7\r\nDate=8\r\n");
+    EXPECT_EQ(read_file(path), "[General]\r\nLanguage=0\r\n[Version]\r\nSize=7\r\nDate=8\r\n");
 }
 
 TEST(Config, writeVersion_existingValues_replacedSizeAndDate) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
-    write_bytes(path, "[Version]\nDate=1\nSize=2\n[General]\nLanguage=1\n");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
+    write_file(path, "[Version]\nDate=1\nSize=2\n[General]\nLanguage=1\n");
     settings::write_version(path, 300, 40000);
-    EXPECT_EQ(read_bytes(path), "[Version]\nDate=40000\nSize=300\n[General]\nLanguage=1\n");
+    EXPECT_EQ(read_file(path), "[Version]\nDate=40000\nSize=300\n[General]\nLanguage=1\n");
 }
 
 TEST(Config, writes_refused_throwUnableToWriteWithFullPath) {
-    temp_folder dir;
-    const std::string path = dir.path("missing/Config.ini");
+    tempdir dir;
+    const std::string path = dir.file("missing/Config.ini");
     try {
         settings::write_version(path, 1, 2);
         FAIL() << "no write_error";
     } catch (const settings::write_error& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
     }
-    EXPECT_THROW(settings::write_language(dir.root().string(), 1), settings::write_error);
+    EXPECT_THROW(settings::write_language(dir.path().string(), 1), settings::write_error);
 }
 
 struct day_case {

@@ -3,7 +3,7 @@
 #include "settings/config.h"
 #include "settings/inifile.h"
 
-#include "tempfolder.h"
+#include "support/tempdir.h"
 
 #include "support/file_size_limit.h"
 #include "support/odd_files.h"
@@ -27,9 +27,9 @@ namespace {
 
 using settings::read_config;
 using settings::write_error;
-using settings_test::read_bytes;
-using settings_test::temp_folder;
-using settings_test::write_bytes;
+using testsupport::read_file;
+using testsupport::tempdir;
+using testsupport::write_file;
 using namespace std::string_literals;
 
 using testsupport::names_in;
@@ -80,14 +80,14 @@ class DamagedFile : public testing::TestWithParam<Case> {};
 // Reading gives the right value or the default; a write changes that value
 // alone and keeps every other byte, however odd.
 TEST_P(DamagedFile, readGivesValueOrDefault_writeKeepsEveryOtherByte) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
     const std::string& before = GetParam().contents;
-    write_bytes(path, before);
+    write_file(path, before);
     EXPECT_EQ(read_config(path).language, GetParam().language);
 
     settings::write_language(path, 7);
-    const std::string after = read_bytes(path);
+    const std::string after = read_file(path);
     EXPECT_EQ(read_config(path).language, 7);
     std::size_t prefix = 0;
     while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
@@ -100,7 +100,7 @@ TEST_P(DamagedFile, readGivesValueOrDefault_writeKeepsEveryOtherByte) {
     const std::string removed = before.substr(prefix, before.size() - prefix - suffix);
     EXPECT_EQ(removed.find_first_of("\r\n"), std::string::npos);
     EXPECT_LE(removed.size(), 10000u);
-    EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Config.ini"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile, testing::ValuesIn(cases),
@@ -109,13 +109,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile, testing::ValuesIn(cases),
 // A file just under the 1 MiB that a settings file may hold is read and
 // written like any other.
 TEST(SettingsFault, fileJustUnderOneMebibyte_readsAndWritesItsKeys) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
     std::string contents = "[General]\r\nLanguage=1\r\n[Notes]\r\n";
     while (contents.size() < 1024 * 1024 - 2100)
         contents += "note=" + std::string(1000, 'n') + "\r\n";
     contents += "[Version]\r\nSize=-5\r\nDate=40179\r\n";
-    write_bytes(path, contents);
+    write_file(path, contents);
 
     const auto values = read_config(path);
     EXPECT_EQ(values.language, 1);
@@ -123,7 +123,7 @@ TEST(SettingsFault, fileJustUnderOneMebibyte_readsAndWritesItsKeys) {
     EXPECT_EQ(values.date, 40179);
 
     settings::write_version(path, 123456, 45000);
-    const std::string after = read_bytes(path);
+    const std::string after = read_file(path);
     EXPECT_EQ(read_config(path).size, 123456);
     EXPECT_EQ(read_config(path).date, 45000);
     EXPECT_EQ(after.size(), contents.size() + 4); // "-5" became "123456"
@@ -133,8 +133,8 @@ TEST(SettingsFault, fileJustUnderOneMebibyte_readsAndWritesItsKeys) {
 // A folder in the file's place: defaults, and every write refused without
 // touching the folder.
 TEST(SettingsFault, fileIsFolder_readsDefaultsAndRefusesWrites) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
     std::filesystem::create_directory(path);
     const auto values = read_config(path);
     EXPECT_EQ(values.language, 0);
@@ -144,7 +144,7 @@ TEST(SettingsFault, fileIsFolder_readsDefaultsAndRefusesWrites) {
     EXPECT_THROW(settings::write_version(path, 1, 2), write_error);
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_TRUE(names_in(path).empty());
-    EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Config.ini"});
 }
 
 // Links to files that cannot be replaced: a device, and a file in /proc,
@@ -152,8 +152,8 @@ TEST(SettingsFault, fileIsFolder_readsDefaultsAndRefusesWrites) {
 TEST(SettingsFault, linkToUnreplaceableFile_refusesWriteAndKeepsLink) {
     for (const char* target : {"/dev/full", "/proc/version"}) {
         SCOPED_TRACE(target);
-        temp_folder dir;
-        const std::string path = dir.path("Config.ini");
+        tempdir dir;
+        const std::string path = dir.file("Config.ini");
         std::filesystem::create_symlink(target, path);
         EXPECT_EQ(read_config(path).language, 0);
         try {
@@ -164,26 +164,26 @@ TEST(SettingsFault, linkToUnreplaceableFile_refusesWriteAndKeepsLink) {
         }
         EXPECT_TRUE(std::filesystem::is_symlink(path));
         EXPECT_EQ(std::filesystem::read_symlink(path), target);
-        EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Config.ini"});
     }
 }
 
 using testsupport::file_size_limit;
 
 TEST(SettingsFault, diskFullDuringWrite_throwsAndKeepsFile) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
     const std::string contents =
         "[General]\nLanguage=1\n;" + std::string(100000, 'c') + "\n[Version]\nSize=3\n";
-    write_bytes(path, contents);
+    write_file(path, contents);
     for (rlim_t limit : {rlim_t{0}, rlim_t{4096}, rlim_t{contents.size()}}) {
         SCOPED_TRACE(limit);
         {
             file_size_limit seam(limit);
             EXPECT_THROW(settings::write_version(path, 1000000, 2), write_error);
         }
-        EXPECT_TRUE(read_bytes(path) == contents);
-        EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
+        EXPECT_TRUE(read_file(path) == contents);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Config.ini"});
     }
 }
 
@@ -197,7 +197,7 @@ struct OddFile {
 };
 
 void sized(const std::string& path, off_t size) {
-    write_bytes(path, "[General]\r\nLanguage=1\r\n");
+    write_file(path, "[General]\r\nLanguage=1\r\n");
     ASSERT_EQ(::truncate(path.c_str(), size), 0);
 }
 
@@ -213,8 +213,8 @@ const OddFile odd_files[] = {
 class NoSettingsFile : public testing::TestWithParam<OddFile> {};
 
 TEST_P(NoSettingsFile, readsDefaultsAtOnce_refusesWritesAndKeepsFile) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
     GetParam().make(path);
     struct stat before {};
     ASSERT_EQ(::lstat(path.c_str(), &before), 0);
@@ -235,7 +235,7 @@ TEST_P(NoSettingsFile, readsDefaultsAtOnce_refusesWritesAndKeepsFile) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_size, before.st_size);
     EXPECT_EQ(after.st_mtime, before.st_mtime);
-    EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Config.ini"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoSettingsFile, testing::ValuesIn(odd_files),
@@ -247,12 +247,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoSettingsFile, testing::ValuesIn(odd_files),
 TEST(SettingsFault, writableFileInUnwritableFolder_isWrittenInPlace) {
     if (!testsupport::can_switch_user())
         GTEST_SKIP() << "needs root to act as a second user";
-    temp_folder dir;
-    ASSERT_EQ(::chmod(dir.root().c_str(), 0755), 0);
-    const std::string path = dir.path("Config.ini");
-    const std::string readonly = dir.path("readonly.ini");
-    write_bytes(path, "; kept\r\n[General]\r\nLanguage=0\r\n[Version]\r\nSize=7\r\n");
-    write_bytes(readonly, "[General]\r\nLanguage=0\r\n");
+    tempdir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string path = dir.file("Config.ini");
+    const std::string readonly = dir.file("readonly.ini");
+    write_file(path, "; kept\r\n[General]\r\nLanguage=0\r\n[Version]\r\nSize=7\r\n");
+    write_file(readonly, "[General]\r\nLanguage=0\r\n");
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(readonly.c_str(), 0444), 0);
     struct stat before {};
@@ -262,7 +262,7 @@ TEST(SettingsFault, writableFileInUnwritableFolder_isWrittenInPlace) {
         settings::write_language(path, 1);
         return true;
     }));
-    EXPECT_EQ(read_bytes(path), "; kept\r\n[General]\r\nLanguage=1\r\n[Version]\r\nSize=7\r\n");
+    EXPECT_EQ(read_file(path), "; kept\r\n[General]\r\nLanguage=1\r\n[Version]\r\nSize=7\r\n");
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -275,25 +275,25 @@ TEST(SettingsFault, writableFileInUnwritableFolder_isWrittenInPlace) {
             return true;
         }
     }));
-    EXPECT_EQ(read_bytes(readonly), "[General]\r\nLanguage=0\r\n");
+    EXPECT_EQ(read_file(readonly), "[General]\r\nLanguage=0\r\n");
     // Nor is a file created where the folder refuses it.
     EXPECT_TRUE(testsupport::as_other_user([&] {
         try {
-            settings::write_language(dir.path("new.ini"), 1);
+            settings::write_language(dir.file("new.ini"), 1);
             return false;
         } catch (const write_error&) {
             return true;
         }
     }));
-    EXPECT_EQ(names_in(dir.root()), (std::vector<std::string>{"Config.ini", "readonly.ini"}));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"Config.ini", "readonly.ini"}));
 }
 
 // A Config.ini of mode 4755 (an edited file, or one planted by whoever may
 // write the folder) never gives its set-id bits to the file root writes.
 TEST(SettingsFault, setuidConfig_keepsOnlyPermissionBits) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
-    write_bytes(path, "[General]\r\nLanguage=0\r\n");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
+    write_file(path, "[General]\r\nLanguage=0\r\n");
     ASSERT_EQ(::chmod(path.c_str(), 04755), 0);
     settings::write_language(path, 1);
     struct stat st {};

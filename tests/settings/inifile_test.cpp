@@ -1,6 +1,6 @@
 #include "settings/inifile.h"
 
-#include "tempfolder.h"
+#include "support/tempdir.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,9 +13,9 @@ namespace {
 
 using settings::inifile;
 using settings::write_error;
-using settings_test::read_bytes;
-using settings_test::temp_folder;
-using settings_test::write_bytes;
+using testsupport::read_file;
+using testsupport::tempdir;
+using testsupport::write_file;
 
 constexpr std::int32_t fallback = -77;
 
@@ -232,44 +232,44 @@ INSTANTIATE_TEST_SUITE_P(, WriteText, testing::ValuesIn(write_cases),
 using testsupport::names_in;
 
 TEST(IniFile, readInteger_missingFileOrFolder_givesFallback) {
-    temp_folder dir;
-    EXPECT_EQ(inifile(dir.path("Config.ini")).read_integer("General", "Language", 9), 9);
-    EXPECT_EQ(inifile(dir.path("none/Config.ini")).read_integer("General", "Language", 9), 9);
-    EXPECT_EQ(inifile(dir.root().string()).read_integer("General", "Language", 9), 9);
+    tempdir dir;
+    EXPECT_EQ(inifile(dir.file("Config.ini")).read_integer("General", "Language", 9), 9);
+    EXPECT_EQ(inifile(dir.file("none/Config.ini")).read_integer("General", "Language", 9), 9);
+    EXPECT_EQ(inifile(dir.path().string()).read_integer("General", "Language", 9), 9);
 }
 
 TEST(IniFile, construct_doesNotTouchDisk) {
-    temp_folder dir;
-    inifile ini(dir.path("Config.ini"));
-    EXPECT_EQ(ini.path(), dir.path("Config.ini"));
-    EXPECT_TRUE(names_in(dir.root()).empty());
+    tempdir dir;
+    inifile ini(dir.file("Config.ini"));
+    EXPECT_EQ(ini.path(), dir.file("Config.ini"));
+    EXPECT_TRUE(names_in(dir.path()).empty());
 }
 
 TEST(IniFile, writeInteger_noFile_createsFileWithThatKeyOnly) {
-    temp_folder dir;
-    inifile ini(dir.path("Config.ini"));
+    tempdir dir;
+    inifile ini(dir.file("Config.ini"));
     ini.write_integer("General", "Language", 0);
-    EXPECT_EQ(read_bytes(dir.path("Config.ini")), "[General]\r\nLanguage=0\r\n");
-    EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
+    EXPECT_EQ(read_file(dir.file("Config.ini")), "[General]\r\nLanguage=0\r\n");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Config.ini"});
 }
 
 TEST(IniFile, writeInteger_extremeValues_readBackExactly) {
-    temp_folder dir;
-    inifile ini(dir.path("Config.ini"));
+    tempdir dir;
+    inifile ini(dir.file("Config.ini"));
     ini.write_integer("Version", "Size", INT32_MIN);
     ini.write_integer("Version", "Date", INT32_MAX);
-    EXPECT_EQ(read_bytes(dir.path("Config.ini")),
+    EXPECT_EQ(read_file(dir.file("Config.ini")),
               "[Version]\r\nSize=-2147483648\r\nDate=2147483647\r\n");
     EXPECT_EQ(ini.read_integer("version", "size", 0), INT32_MIN);
     EXPECT_EQ(ini.read_integer("VERSION", "DATE", 0), INT32_MAX);
 }
 
 TEST(IniFile, writeInteger_handEditedFile_keepsEveryOtherByte) {
-    temp_folder dir;
-    const std::string original = read_bytes(ZELMORA_TEST_DATA "/settings/handedited.ini");
+    tempdir dir;
+    const std::string original = read_file(ZELMORA_TEST_DATA "/settings/handedited.ini");
     ASSERT_FALSE(original.empty());
-    write_bytes(dir.path("Config.ini"), original);
-    inifile ini(dir.path("Config.ini"));
+    write_file(dir.file("Config.ini"), original);
+    inifile ini(dir.file("Config.ini"));
     EXPECT_EQ(ini.read_integer("General", "Language", 0), 1);
 
     ini.write_integer("General", "Language", 0);
@@ -280,68 +280,68 @@ TEST(IniFile, writeInteger_handEditedFile_keepsEveryOtherByte) {
     ASSERT_NE(at, std::string::npos);
     expected.replace(at, 12, "language = 0");
     expected += "Date=40179\n";
-    EXPECT_EQ(read_bytes(dir.path("Config.ini")), expected);
+    EXPECT_EQ(read_file(dir.file("Config.ini")), expected);
 }
 
 TEST(IniFile, writeInteger_keepsFileMode) {
-    temp_folder dir;
-    write_bytes(dir.path("Config.ini"), "[General]\nLanguage=1\n");
-    ASSERT_EQ(::chmod(dir.path("Config.ini").c_str(), 0640), 0);
-    inifile(dir.path("Config.ini")).write_integer("General", "Language", 2);
+    tempdir dir;
+    write_file(dir.file("Config.ini"), "[General]\nLanguage=1\n");
+    ASSERT_EQ(::chmod(dir.file("Config.ini").c_str(), 0640), 0);
+    inifile(dir.file("Config.ini")).write_integer("General", "Language", 2);
     struct stat st {};
-    ASSERT_EQ(::stat(dir.path("Config.ini").c_str(), &st), 0);
+    ASSERT_EQ(::stat(dir.file("Config.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST(IniFile, writeInteger_throughSymbolicLink_changesTargetKeepsLink) {
-    temp_folder dir;
-    write_bytes(dir.path("real.ini"), "[General]\nLanguage=1\n");
-    std::filesystem::create_symlink("real.ini", dir.path("Config.ini"));
-    inifile(dir.path("Config.ini")).write_integer("General", "Language", 0);
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("Config.ini")));
-    EXPECT_EQ(read_bytes(dir.path("real.ini")), "[General]\nLanguage=0\n");
+    tempdir dir;
+    write_file(dir.file("real.ini"), "[General]\nLanguage=1\n");
+    std::filesystem::create_symlink("real.ini", dir.file("Config.ini"));
+    inifile(dir.file("Config.ini")).write_integer("General", "Language", 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("Config.ini")));
+    EXPECT_EQ(read_file(dir.file("real.ini")), "[General]\nLanguage=0\n");
 }
 
 TEST(IniFile, writeInteger_folderMissing_throwsUnableToWriteWithFullPath) {
-    temp_folder dir;
-    const std::string path = dir.path("gone/Config.ini");
+    tempdir dir;
+    const std::string path = dir.file("gone/Config.ini");
     try {
         inifile(path).write_integer("General", "Language", 1);
         FAIL() << "no write_error";
     } catch (const write_error& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
     }
-    EXPECT_TRUE(names_in(dir.root()).empty());
+    EXPECT_TRUE(names_in(dir.path()).empty());
 }
 
 TEST(IniFile, writeInteger_pathIsFolder_throwsAndLeavesFolderAsItWas) {
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
     std::filesystem::create_directory(path);
-    write_bytes(dir.path("Config.ini/inside"), "x");
+    write_file(dir.file("Config.ini/inside"), "x");
     EXPECT_THROW(inifile(path).write_integer("General", "Language", 1), write_error);
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_EQ(names_in(path), std::vector<std::string>{"inside"});
-    EXPECT_EQ(names_in(dir.root()), std::vector<std::string>{"Config.ini"});
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Config.ini"});
 }
 
 TEST(IniFile, writeInteger_parentIsFile_throws) {
-    temp_folder dir;
-    write_bytes(dir.path("plain"), "keep");
-    EXPECT_THROW(inifile(dir.path("plain/Config.ini")).write_integer("General", "Language", 1),
+    tempdir dir;
+    write_file(dir.file("plain"), "keep");
+    EXPECT_THROW(inifile(dir.file("plain/Config.ini")).write_integer("General", "Language", 1),
                  write_error);
-    EXPECT_EQ(read_bytes(dir.path("plain")), "keep");
+    EXPECT_EQ(read_file(dir.file("plain")), "keep");
 }
 
 TEST(IniFile, writeInteger_readOnlyFile_throwsAndKeepsContents) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permission bits do not stop root";
-    temp_folder dir;
-    const std::string path = dir.path("Config.ini");
-    write_bytes(path, "[General]\nLanguage=1\n");
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
+    write_file(path, "[General]\nLanguage=1\n");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     EXPECT_THROW(inifile(path).write_integer("General", "Language", 0), write_error);
-    EXPECT_EQ(read_bytes(path), "[General]\nLanguage=1\n");
+    EXPECT_EQ(read_file(path), "[General]\nLanguage=1\n");
 }
 
 } // namespace

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The package test: builds both packages (scripts/package.sh), checks their
+# file lists and the .deb's dependencies, validates the desktop entry and the
+# AppStream metainfo, runs lintian on the .deb (no errors allowed), and starts
+# both copies from their unpacked files to see where they keep their files.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/package.sh
+out=build-package
+version=$(sed -n 's/^project(Zelmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb=$out/zelmora_${version}_amd64.deb
+tgz=$out/zelmora-${version}-portable-linux-x86_64.tar.gz
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "package test: $*" >&2; failed=1; }
+
+# The .deb's files, folders left out.
+cat >"$work/deb.expected" <<LIST
+./usr/bin/zelmora
+./usr/bin/zelmora-tag
+./usr/share/applications/org.zelmora.Zelmora.desktop
+./usr/share/doc/zelmora/changelog.gz
+./usr/share/doc/zelmora/copyright
+./usr/share/icons/hicolor/128x128/apps/zelmora.png
+./usr/share/icons/hicolor/16x16/apps/zelmora.png
+./usr/share/icons/hicolor/256x256/apps/zelmora.png
+./usr/share/icons/hicolor/32x32/apps/zelmora.png
+./usr/share/icons/hicolor/48x48/apps/zelmora.png
+./usr/share/icons/hicolor/64x64/apps/zelmora.png
+./usr/share/icons/hicolor/scalable/apps/zelmora.svg
+./usr/share/man/man1/zelmora-tag.1.gz
+./usr/share/man/man1/zelmora.1.gz
+./usr/share/metainfo/org.zelmora.Zelmora.metainfo.xml
+LIST
+export LC_ALL=C
+sort -o "$work/deb.expected" "$work/deb.expected"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort >"$work/deb.files"
+diff -u "$work/deb.expected" "$work/deb.files" || fail ".deb file list differs"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for need in libqt6widgets6 libcurl4 qt6-wayland qt6-translations-l10n; do
+    [[ $depends == *"$need"* ]] || fail ".deb does not depend on $need: $depends"
+done
+
+printf '%s\n' "zelmora-${version}-portable-linux-x86_64/README.md" \
+    "zelmora-${version}-portable-linux-x86_64/zelmora" \
+    "zelmora-${version}-portable-linux-x86_64/zelmora-tag" >"$work/tgz.expected"
+tar -tzf "$tgz" | grep -v '/$' | sort >"$work/tgz.files"
+diff -u "$work/tgz.expected" "$work/tgz.files" || fail ".tar.gz file list differs"
+
+dpkg-deb -x "$deb" "$work/root"
+desktop-file-validate "$work/root/usr/share/applications/org.zelmora.Zelmora.desktop" ||
+    fail "desktop entry is not valid"
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.zelmora.Zelmora.metainfo.xml" ||
+    fail "metainfo is not valid"
+lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" || fail "lintian found errors"
+
+# The installed copy keeps its files in the XDG folders of the user, and
+# writes nothing else there.
+home=$work/home
+mkdir -p "$home"
+env -i HOME="$home" PATH=/usr/bin:/bin "$work/root/usr/bin/zelmora-tag" --help >"$work/help" ||
+    fail "zelmora-tag --help failed"
+grep -q "$home/.config/zelmora/" "$work/help" || fail "--help does not name ~/.config/zelmora/"
+env -i HOME="$home" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen \
+    timeout -s TERM 5 "$work/root/usr/bin/zelmora" 2>/dev/null || true
+[ -f "$home/.config/zelmora/Config.ini" ] || fail "the window kept no Config.ini in ~/.config/zelmora/"
+[ -d "$home/.local/share/zelmora" ] || fail "the window made no ~/.local/share/zelmora/"
+written=$(cd "$home" && find . -type f ! -path './.cache/*' | sort)
+[ "$written" = "./.config/zelmora/Config.ini" ] || fail "the window wrote more than Config.ini: $written"
+
+# The portable copy keeps them beside itself.
+mkdir -p "$work/portable"
+tar -xzf "$tgz" -C "$work/portable"
+folder=$work/portable/zelmora-${version}-portable-linux-x86_64
+env -i HOME="$home" PATH=/usr/bin:/bin "$folder/zelmora-tag" --help | grep -q "beside the program, in $folder/" ||
+    fail "the portable zelmora-tag does not name its own folder"
+
+if ((failed)); then
+    exit 1
+fi
+echo "package test: both packages as expected"

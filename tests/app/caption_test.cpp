@@ -1,0 +1,112 @@
+// Every caption of the window fits its control, in both languages, with the
+// fonts Debian installs by default (DejaVu Sans, and Noto Sans where it is
+// installed). CTest runs this binary at scale 1 and 1.25 (QT_SCALE_FACTOR).
+#include "gui_support.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Headless unless a platform is named.
+[[maybe_unused]] const int headless = ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
+[[maybe_unused]] testing::Environment* const qt =
+    testing::AddGlobalTestEnvironment(new guitest::QtEnvironment("caption_test"));
+
+struct FontCase {
+    const char* name;
+    const char* family;
+    std::int32_t language;
+};
+void PrintTo(const FontCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const FontCase fontCases[] = {
+    {"dejaVuSans_russian", "DejaVu Sans", 0},
+    {"dejaVuSans_english", "DejaVu Sans", 1},
+    {"notoSans_russian", "Noto Sans", 0},
+    {"notoSans_english", "Noto Sans", 1},
+};
+
+// Where a control's caption is drawn, and the caption.
+struct Caption {
+    std::string control;
+    QWidget* widget;
+    QString text;
+    QRect room;
+};
+
+// A button's caption goes inside its contents, clear of the bevel by the
+// style's button margin.
+QRect buttonRoom(QPushButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = button->rect();
+    option.text = button->text();
+    QStyle* style = button->style();
+    const QRect contents = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, &option, button) / 2;
+    return contents.adjusted(margin, 0, -margin, 0);
+}
+
+class Captions : public guitest::WindowTest, public testing::WithParamInterface<FontCase> {
+protected:
+    void SetUp() override {
+        if (!QFontDatabase::hasFamily(QString::fromUtf8(GetParam().family)))
+            GTEST_SKIP() << GetParam().family << " is not installed";
+        WindowTest::SetUp();
+        // The window takes the desktop's family at its own size.
+        QApplication::setFont(QFont(QString::fromUtf8(GetParam().family), 9));
+        testsupport::write_file(file("Config.ini"),
+                                "[General]\r\nLanguage=" + std::to_string(GetParam().language) +
+                                    "\r\n");
+        start();
+    }
+
+    std::vector<Caption> captions() const {
+        std::vector<Caption> all;
+        for (QPushButton* button : {form->Open1Btn, form->StartBtn, form->UpdateBtn})
+            all.push_back({button == form->Open1Btn   ? "Open1Btn"
+                           : button == form->StartBtn ? "StartBtn"
+                                                      : "UpdateBtn",
+                           button, button->text(), buttonRoom(button)});
+        all.push_back({"Label", form->Label, form->Label->text(), form->Label->contentsRect()});
+        for (QLabel* panel : form->StatusBar1->findChildren<QLabel*>())
+            all.push_back({"StatusBar1 panel", panel, panel->text(), panel->contentsRect()});
+        all.push_back({"Language1", form->MainMenu, form->Language1->title(),
+                       form->MainMenu->actionGeometry(form->Language1->menuAction())});
+        return all;
+    }
+};
+
+TEST_P(Captions, everyCaption_fitsItsControl) {
+    EXPECT_EQ(form->font().family(), QString::fromUtf8(GetParam().family));
+    EXPECT_EQ(form->font().pointSize(), 8);
+    for (const Caption& c : captions()) {
+        SCOPED_TRACE(c.control + ": " + c.text.toStdString());
+        const QFontMetrics metrics(c.widget->font());
+        EXPECT_LE(metrics.horizontalAdvance(c.text), c.room.width());
+        // The ink, not the line with its leading: a line of Noto Sans is a
+        // pixel taller than a status bar panel, its letters are not.
+        EXPECT_LE(metrics.tightBoundingRect(c.text).height(), c.room.height());
+    }
+    // The label above the path box stays clear of it.
+    EXPECT_LE(form->Label->geometry().bottom(), form->iADI->geometry().top());
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, Captions, testing::ValuesIn(fontCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
