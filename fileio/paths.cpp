@@ -1,5 +1,6 @@
 #include "paths.h"
 
+#include <cerrno>
 #include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,23 @@ std::string link_target(const std::string& path) {
         name = next.front() == '/' ? next : folder_of(name) + next;
     }
     return path;
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void create_folders_of(const std::string& path, unsigned mode) {
+    const std::string folder = folder_of(path);
+    for (std::size_t next = 1; next < folder.size(); ++next) {
+        next = folder.find('/', next);
+        if (next == std::string::npos)
+            break;
+        if (::mkdir(folder.substr(0, next).c_str(), static_cast<mode_t>(mode)) != 0 &&
+            errno != EEXIST)
+            return;
+    }
 }
 
 } // namespace fileio

@@ -19,4 +19,11 @@ std::string executable_folder();
 // the chain is too long to follow.
 std::string link_target(const std::string& path);
 
+// True when `path` leads (through any links) to a regular file.
+bool is_regular_file(const std::string& path);
+
+// Creates the folders of `path`'s folder part that are missing, each with
+// `mode`, as mkdir -p does. Failures are left to whatever uses the folder.
+void create_folders_of(const std::string& path, unsigned mode);
+
 } // namespace fileio

@@ -2,20 +2,13 @@
 
 #include "fileio/paths.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace settings {
 
 namespace {
-
-bool is_file(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::string with_slash(std::string folder) {
     if (!folder.empty() && folder.back() != '/')
@@ -39,24 +32,6 @@ std::string home_folder(const char* home) {
     return "/";
 }
 
-std::string folder_part(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// mkdir -p for the folder part of `path`.
-void create_folder_of(const std::string& path) {
-    const std::string folder = folder_part(path);
-    for (std::size_t next = 1; next < folder.size(); ++next) {
-        next = folder.find('/', next);
-        if (next == std::string::npos)
-            break;
-        const std::string part = folder.substr(0, next);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return;
-    }
-}
-
 } // namespace
 
 locations portable_locations(std::string folder) {
@@ -76,7 +51,8 @@ locations installed_locations(const xdg_environment& environment, const std::str
     where.table_update =
         base_folder(environment.data_home, home, ".local/share/") + "zelmora/rda.txt";
     where.shipped = shipped;
-    where.table = !is_file(where.table_update) && !shipped.empty() && is_file(shipped)
+    where.table = !fileio::is_regular_file(where.table_update) && !shipped.empty() &&
+                          fileio::is_regular_file(shipped)
                       ? shipped
                       : where.table_update;
     return where;
@@ -112,16 +88,16 @@ locations program_locations() {
 }
 
 void create_folders(const locations& where) {
-    create_folder_of(where.config);
-    create_folder_of(where.table_update);
+    fileio::create_folders_of(where.config, 0700);
+    fileio::create_folders_of(where.table_update, 0700);
 }
 
 std::string describe(const locations& where) {
     if (!where.installed)
-        return "Files: rda.txt and Config.ini beside the program, in " + folder_part(where.config) +
-               "\n";
-    std::string text = "Files: Config.ini in " + folder_part(where.config) +
-                       ", the district table rda.txt in " + folder_part(where.table_update);
+        return "Files: rda.txt and Config.ini beside the program, in " +
+               fileio::folder_of(where.config) + "\n";
+    std::string text = "Files: Config.ini in " + fileio::folder_of(where.config) +
+                       ", the district table rda.txt in " + fileio::folder_of(where.table_update);
     if (where.table != where.table_update)
         text += "\n(until the first update, the table shipped in " + where.table + " is read)";
     return text + "\n";
