@@ -62,10 +62,12 @@ const char usage[] =
     "\n"
     "Exit status:\n"
     "  0  every log was tagged\n"
+    "  1  every log was tagged, but this report could not be written\n"
     "  2  bad usage\n"
     "  3  a log could not be opened or read\n"
     "  4  an output could not be written\n"
     "  5  the district table is missing, unreadable or empty (nothing is written)\n"
+    "  129, 130, 143  ended by SIGHUP, SIGINT or SIGTERM (the partial output removed)\n"
     "With several failed logs, the status of the first failure.\n";
 
 // The standard streams' name on the command line.
