@@ -158,11 +158,6 @@ read_result read_whole_file(const std::string& path, std::string& out) {
     return fileio::read_whole_file(path, max_file_bytes, out);
 }
 
-// A symbolic link is written through, so the link itself stays in place.
-std::string write_target(const std::string& path) {
-    return fileio::link_target(path);
-}
-
 // Whether a refused replacement may be done in place: the folder would not
 // take a new file, though the file itself may be written.
 bool folder_refused(int error) {
@@ -268,7 +263,8 @@ std::int32_t inifile::read_integer(std::string_view section, std::string_view ke
 }
 
 void inifile::write_integer(std::string_view section, std::string_view key, std::int32_t value) {
-    std::string target = write_target(file);
+    // A symbolic link is written through, so the link itself stays in place.
+    const std::string target = fileio::link_target(file);
     std::string contents;
     bool existed = true;
     switch (read_whole_file(target, contents)) {
