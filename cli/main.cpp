@@ -283,7 +283,20 @@ public:
             output == standard_stream ? std::string("standard output") : output;
         const std::string shown_log = log == standard_stream ? std::string("standard input") : log;
 
-        if (int refused = refuse_output(log, output, shown_output))
+        std::string target = output;
+        if (!opts.output.empty() && output != standard_stream) {
+            // A name given with -o is written through its links, but only as
+            // far as the kernel would let this user follow them.
+            const fileio::write_target end = fileio::target_for_writing(output);
+            if (end.error != 0) {
+                const std::string& named = end.error == fileio::unsafe_link ? end.link : output;
+                std::fprintf(stderr, "zelmora-tag: will not write %s: %s\n", named.c_str(),
+                             fileio::error_text(end.error).c_str());
+                return output_error;
+            }
+            target = end.path;
+        }
+        if (int refused = refuse_output(log, target, shown_output))
             return refused;
 
         missing_calls missing;
@@ -295,7 +308,7 @@ public:
             hooks.advance = [&](std::int64_t n) { bar.advance(n); };
             if (opts.missing)
                 hooks.missing = [&](std::string_view call) { missing.add(call); };
-            r = run(log, output, std::move(hooks));
+            r = run(log, target, std::move(hooks));
         }
         switch (r.status) {
         case processing::run_status::done:
@@ -343,26 +356,17 @@ private:
             processing::filewriter out(STDOUT_FILENO, false);
             return processing::tag_stream(std::move(source), out, &table, std::move(hooks));
         }
-        struct stat st {};
-        const bool exists = ::stat(output.c_str(), &st) == 0;
-        if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-            // A device or a FIFO (-o /dev/null) is written into; replacing it
-            // with a file would take it away from everyone else.
-            processing::filewriter out(output);
+        if (!opts.output.empty() && fileio::is_special_file(output)) {
+            // A FIFO or a device named with -o (-o /dev/null) is written
+            // into; replacing it with a file would take it away from everyone
+            // else. A derived name never is: whatever stands there (a link,
+            // a FIFO, a device) is replaced by the rename, never opened.
+            processing::filewriter out(output, processing::filewriter::open_mode::existing);
             auto r = processing::tag_stream(std::move(source), out, &table, std::move(hooks));
             r.output = output;
             return r;
         }
-        return processing::tag_log(std::move(source), replaced_file(output), &table,
-                                   std::move(hooks));
-    }
-
-    // The file that an output name stands for: a symbolic link given with -o
-    // (/dev/stdout redirected to a file, say) is written through, so the file
-    // it points to is replaced rather than the link. A derived name is taken
-    // as it stands.
-    std::string replaced_file(const std::string& output) const {
-        return opts.output.empty() ? output : fileio::link_target(output);
+        return processing::tag_log(std::move(source), output, &table, std::move(hooks));
     }
 
     // An output that is the log being read, or the table, would destroy it:

@@ -54,9 +54,10 @@ private:
     void discard();
 };
 
-// Writes `bytes` to the file `path` leads to (the end of its links), through
-// a replacement beside that file. False with `error` set when it could not;
-// the file is then as it was.
+// Writes `bytes` to the file `path` leads to (the end of its links, see
+// target_for_writing()), through a replacement beside that file. False with
+// `error` set when it could not (a loop of links and another user's link in
+// a shared folder are refused, the link kept); the file is then as it was.
 bool write_file_atomically(const std::string& path, std::string_view bytes, int& error);
 
 // Writes `bytes` over the existing regular file `path` in place, for a file

@@ -1,11 +1,10 @@
 #include "update/update.h"
 
+#include "fileio/file.h"
 #include "processing/hashmapper.h"
 #include "processing/tabletext.h"
 #include "settings/config.h"
 #include "settings/inifile.h"
-
-#include <cstring>
 
 namespace update {
 
@@ -66,7 +65,7 @@ result run(transport& net, const target& where, const callbacks& hooks) {
     int error = 0;
     if (!processing::save_table(where.table_path, body, error)) {
         r.what = outcome::save_failed;
-        r.detail = "Cannot create file \"" + where.table_path + "\". " + std::strerror(error);
+        r.detail = "Cannot create file \"" + where.table_path + "\". " + fileio::error_text(error);
         return r;
     }
     body = std::string(); // the saved copy is what counts now

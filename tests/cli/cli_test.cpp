@@ -1,5 +1,6 @@
 // zelmora-tag as a script would use it: outputs, messages and exit codes.
 #include "support/odd_files.h"
+#include "support/other_user.h"
 #include "support/output_names.h"
 #include "support/tempdir.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <regex>
 #include <sstream>
@@ -347,6 +349,134 @@ TEST_F(Cli, outputOption_writesIntoFifosAndThroughLinks) {
     EXPECT_EQ(names_in(dir.path()),
               (std::vector<std::string>{"fifo", "link.adi", "my.adi", "rda.txt", "target.adi"}));
 }
+
+// Whatever another user may have put at a derived output name (a FIFO, a
+// link to a device, to a FIFO, to a file or to a folder) is replaced by the
+// tagged log through the rename: never opened, never followed, so the run
+// neither waits on a FIFO nor writes into what a link leads to.
+struct DerivedNameCase {
+    const char* name;
+    std::function<void(const tempdir& dir)> make; // puts something at h_RDA.adi
+};
+
+void PrintTo(const DerivedNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const DerivedNameCase derived_names[] = {
+    {"fifo", [](const tempdir& d) { testsupport::make_fifo(d.file("h_RDA.adi")); }},
+    {"linkToFifo",
+     [](const tempdir& d) {
+         testsupport::make_fifo(d.file("other/fifo"));
+         std::filesystem::create_symlink(d.file("other/fifo"), d.file("h_RDA.adi"));
+     }},
+    {"linkToDevNull",
+     [](const tempdir& d) { std::filesystem::create_symlink("/dev/null", d.file("h_RDA.adi")); }},
+    {"linkToFile",
+     [](const tempdir& d) {
+         write_file(d.file("other/precious"), "keep me");
+         std::filesystem::create_symlink(d.file("other/precious"), d.file("h_RDA.adi"));
+     }},
+    {"linkToFolder",
+     [](const tempdir& d) {
+         std::filesystem::create_symlink(d.file("other"), d.file("h_RDA.adi"));
+     }},
+};
+
+class CliDerivedName : public ::testing::TestWithParam<DerivedNameCase> {};
+
+TEST_P(CliDerivedName, whatStandsThere_isReplacedNeverOpened) {
+    tempdir dir;
+    write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("h.adi"), one_contact);
+    std::filesystem::create_directory(dir.file("other"));
+    GetParam().make(dir);
+    const auto others = names_in(dir.file("other"));
+    const std::string precious = dir.file("other/precious");
+    testsupport::watchdog hang(30);
+    auto o = run(dir, {"--table", dir.file("rda.txt"), dir.file("h.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.out.starts_with(dir.file("h_RDA.adi") + ": ")) << o.out;
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("h_RDA.adi")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("h_RDA.adi")));
+    EXPECT_EQ(read_file(dir.file("h_RDA.adi")), one_contact_tagged);
+    EXPECT_EQ(names_in(dir.file("other")), others);
+    if (testsupport::exists(precious)) {
+        EXPECT_EQ(read_file(precious), "keep me");
+    }
+    if (testsupport::exists(dir.file("other/fifo"))) {
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.file("other/fifo")));
+    }
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"h.adi", "h_RDA.adi", "other", "rda.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliDerivedName, ::testing::ValuesIn(derived_names),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// -o through another user's link in a shared sticky folder is refused with
+// exit status 4 and the link named, at any point of a chain: the file or
+// FIFO the link leads to is never written or opened. In a folder that is not
+// sticky, where the kernel follows such a link, so does -o.
+struct PlantedCase {
+    const char* name;
+    const char* output;  // in the test's folder
+    const char* refused; // the link named in the refusal; null: followed
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const PlantedCase planted_links[] = {
+    {"toRootsFile", "pub/out.adi", "pub/out.adi"},
+    {"toFifo", "pub/fifo.adi", "pub/fifo.adi"},
+    {"behindRootsOwnLink", "pub/mine.adi", "pub/out.adi"},
+    {"inFolderNotSticky", "open/out.adi", nullptr},
+};
+
+class CliPlantedLink : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(CliPlantedLink, outputOption_othersLinkInSharedFolder) {
+    if (!testsupport::can_switch_user())
+        GTEST_SKIP() << "needs root to act as a second user";
+    tempdir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("log.adi"), one_contact);
+    write_file(dir.file("precious"), "root's file");
+    testsupport::make_fifo(dir.file("fifo"));
+    ASSERT_TRUE(testsupport::make_shared_folder(dir.file("pub")));
+    ASSERT_EQ(::mkdir(dir.file("open").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.file("open").c_str(), 0777), 0);
+    ASSERT_TRUE(testsupport::plant_link(dir.file("precious"), dir.file("pub/out.adi")));
+    ASSERT_TRUE(testsupport::plant_link(dir.file("fifo"), dir.file("pub/fifo.adi")));
+    ASSERT_TRUE(testsupport::plant_link(dir.file("precious"), dir.file("open/out.adi")));
+    ASSERT_EQ(::symlink("out.adi", dir.file("pub/mine.adi").c_str()), 0);
+
+    const PlantedCase& c = GetParam();
+    testsupport::watchdog hang(30);
+    auto o =
+        run(dir, {"--table", dir.file("rda.txt"), "-o", dir.file(c.output), dir.file("log.adi")});
+    if (c.refused) {
+        EXPECT_EQ(o.status, 4) << o.err;
+        EXPECT_TRUE(contains(o.err, "will not write " + dir.file(c.refused) + ": ")) << o.err;
+        EXPECT_EQ(read_file(dir.file("precious")), "root's file");
+        EXPECT_EQ(o.out, "");
+    } else {
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(read_file(dir.file("precious")), one_contact_tagged);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(c.output)));
+    EXPECT_EQ(names_in(dir.file("pub")),
+              (std::vector<std::string>{"fifo.adi", "mine.adi", "out.adi"}));
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"fifo", "log.adi", "open", "precious", "pub", "rda.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliPlantedLink, ::testing::ValuesIn(planted_links),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An output that is the log being read (or the table) is refused with exit
 // status 4, and the file keeps its contents.

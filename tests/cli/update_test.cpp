@@ -201,6 +201,17 @@ TEST_F(CliUpdate, tableUnwritable_exitsTwelveConfigUntouched) {
     EXPECT_EQ(read_file(dir.file("Config.ini")), "[General]\r\nLanguage=1\r\n");
 }
 
+TEST_F(CliUpdate, tableLinkLoop_exitsTwelveLinkKept) {
+    serve({once(head), once(ok)});
+    fs::remove(dir.file("rda.txt"));
+    fs::create_symlink("rda.txt", dir.file("rda.txt"));
+    const outcome o = run("--update --yes --url " + url());
+    EXPECT_EQ(o.status, 12) << o.err;
+    EXPECT_NE(o.err.find("rda.txt"), std::string::npos) << o.err;
+    EXPECT_TRUE(fs::is_symlink(dir.file("rda.txt")));
+    EXPECT_EQ(read_file(dir.file("Config.ini")), "[General]\r\nLanguage=1\r\n");
+}
+
 TEST_F(CliUpdate, settingsRefused_exitsThirteenTableInPlace) {
     serve({once(head), once(ok)});
     fs::remove(dir.file("Config.ini"));

@@ -311,6 +311,38 @@ TEST(WriteAtomically, throughLink_replacesTargetInItsFolderAndKeepsLink) {
     EXPECT_EQ(read_file(dir.file("real/new.ini")), "[General]");
 }
 
+// A loop of links (or a chain too long to follow) is no file to write: the
+// write is refused and the link stays a link.
+TEST(WriteAtomically, linkLoop_isRefusedAndKept) {
+    tempdir dir;
+    ASSERT_EQ(::symlink("rda.txt", dir.file("rda.txt").c_str()), 0);
+    int error = 0;
+    EXPECT_FALSE(fileio::write_file_atomically(dir.file("rda.txt"), "new", error));
+    EXPECT_EQ(error, ELOOP);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("rda.txt")));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"rda.txt"});
+}
+
+// Another user's link in a shared sticky folder, leading to a file of
+// root's, is refused: root's file keeps its contents and the link stays.
+TEST(WriteAtomically, othersLinkInSharedFolder_isRefusedAndTargetKept) {
+    if (!testsupport::can_switch_user())
+        GTEST_SKIP() << "needs root to act as a second user";
+    tempdir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_TRUE(testsupport::make_shared_folder(dir.file("pub")));
+    write_file(dir.file("precious"), "root's file");
+    ASSERT_TRUE(testsupport::plant_link(dir.file("precious"), dir.file("pub/rda.txt")));
+    int error = 0;
+    EXPECT_FALSE(fileio::write_file_atomically(dir.file("pub/rda.txt"), "new", error));
+    EXPECT_EQ(error, fileio::unsafe_link);
+    EXPECT_NE(fileio::error_text(error).find("symbolic link"), std::string::npos);
+    EXPECT_EQ(read_file(dir.file("precious")), "root's file");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("pub/rda.txt")));
+    EXPECT_EQ(names_in(dir.file("pub")), std::vector<std::string>{"rda.txt"});
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"precious", "pub"}));
+}
+
 TEST(WriteAtomically, diskFull_leavesFileAndNoTemp) {
     tempdir dir;
     write_file(dir.file("f"), "old");

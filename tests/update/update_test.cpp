@@ -7,6 +7,7 @@
 #include "settings/config.h"
 
 #include "http/test_server.h"
+#include "support/other_user.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,42 @@ TEST(Update, noQuestionHandler_declines) {
     EXPECT_EQ(r.what, outcome::declined);
     EXPECT_EQ(calls, std::vector<std::string>{"head"});
     EXPECT_FALSE(fs::exists(dir.file("rda.txt")));
+}
+
+// An rda.txt that is a loop of links, or another user's link in a shared
+// sticky folder, is not written through: the save fails, no new table is
+// handed over, [Version] is not written and the link stays.
+TEST(Update, tableLinkLoopOrPlantedLink_saveFailsLinkKept) {
+    testsupport::tempdir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    write_file(dir.file("Config.ini"), oldConfig);
+    write_file(dir.file("precious"), oldTable);
+    fs::create_symlink("rda.txt", dir.file("rda.txt"));
+    std::vector<std::string> tables{dir.file("rda.txt")};
+    if (testsupport::can_switch_user()) {
+        ASSERT_TRUE(testsupport::make_shared_folder(dir.file("pub")));
+        ASSERT_TRUE(testsupport::plant_link(dir.file("precious"), dir.file("pub/rda.txt")));
+        tables.push_back(dir.file("pub/rda.txt"));
+    }
+    for (const std::string& table : tables) {
+        SCOPED_TRACE(table);
+        std::vector<std::string> calls;
+        ScriptedTransport net;
+        net.log = &calls;
+        update::callbacks hooks;
+        hooks.ask = [](std::int32_t, std::int32_t) { return true; };
+        hooks.installed = [&](std::unique_ptr<processing::hashmapper>, std::int32_t, std::int32_t) {
+            calls.push_back("installed");
+        };
+        const update::result r = update::run(
+            net, {"http://example.invalid/rda.txt", table, dir.file("Config.ini"), 0, 0}, hooks);
+        EXPECT_EQ(r.what, outcome::save_failed);
+        EXPECT_NE(r.detail.find(table), std::string::npos) << r.detail;
+        EXPECT_EQ(calls, (std::vector<std::string>{"head", "get"}));
+        EXPECT_TRUE(fs::is_symlink(table));
+        EXPECT_EQ(read_file(dir.file("precious")), oldTable);
+        EXPECT_EQ(read_file(dir.file("Config.ini")), oldConfig);
+    }
 }
 
 // --- hostile servers through the real client ---
