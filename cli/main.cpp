@@ -1,4 +1,5 @@
 // zelmora-tag: the tagging run without the window, for scripts and batch work.
+#include "fileio/clash.h"
 #include "fileio/file.h"
 #include "fileio/paths.h"
 #include "fileio/replacement.h"
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -215,18 +215,11 @@ private:
 
 using fileio::file_id;
 
-// The file a descriptor reads or writes, when it is a regular file: standard
-// input and output on one terminal are no conflict.
-std::optional<file_id> regular_id_of(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return fileio::id_of(fd);
-}
-
-// The file a name on the command line stands for, links followed.
-std::optional<file_id> id_of_stream_or_path(const std::string& name, int fd) {
-    return name == standard_stream ? regular_id_of(fd) : fileio::id_of_target(name);
+// A log as the clash check sees it: "-" is standard input, which counts only
+// when it is a regular file (standard input and output on one terminal are no
+// conflict).
+fileio::file_ref input_of(const std::string& log) {
+    return log == standard_stream ? fileio::open_ref(STDIN_FILENO) : fileio::input_ref(log);
 }
 
 bool same_file(const std::optional<file_id>& a, const std::optional<file_id>& b) {
@@ -262,7 +255,7 @@ bool table_readable(const std::string& path) {
 class tagger {
 public:
     tagger(const options& opts, const processing::hashmapper& table)
-        : opts(opts), table(table), table_id(fileio::id_of_target(opts.table)) {
+        : opts(opts), table(table), table_file(fileio::input_ref(opts.table)) {
         // The lines must not mix with a tagged log on standard output.
         const bool to_stdout = opts.output.empty() ? std::find(opts.logs.begin(), opts.logs.end(),
                                                                standard_stream) != opts.logs.end()
@@ -277,25 +270,30 @@ public:
                                         : processing::output_name(log);
     }
 
+    // The name the tagged copy is renamed to (or "-"): a derived name as it
+    // stands, a name given with -o through its links, but only as far as the
+    // kernel would let this user follow them.
+    fileio::write_target target_of(const std::string& log) const {
+        const std::string output = output_of(log);
+        if (opts.output.empty() || output == standard_stream)
+            return {output, 0, {}};
+        return fileio::target_for_writing(output);
+    }
+
     int tag(const std::string& log) {
         const std::string output = output_of(log);
         const std::string shown_output =
             output == standard_stream ? std::string("standard output") : output;
         const std::string shown_log = log == standard_stream ? std::string("standard input") : log;
 
-        std::string target = output;
-        if (!opts.output.empty() && output != standard_stream) {
-            // A name given with -o is written through its links, but only as
-            // far as the kernel would let this user follow them.
-            const fileio::write_target end = fileio::target_for_writing(output);
-            if (end.error != 0) {
-                const std::string& named = end.error == fileio::unsafe_link ? end.link : output;
-                std::fprintf(stderr, "zelmora-tag: will not write %s: %s\n", named.c_str(),
-                             fileio::error_text(end.error).c_str());
-                return output_error;
-            }
-            target = end.path;
+        const fileio::write_target end = target_of(log);
+        if (end.error != 0) {
+            const std::string& named = end.error == fileio::unsafe_link ? end.link : output;
+            std::fprintf(stderr, "zelmora-tag: will not write %s: %s\n", named.c_str(),
+                         fileio::error_text(end.error).c_str());
+            return output_error;
         }
+        const std::string& target = end.path;
         if (int refused = refuse_output(log, target, shown_output))
             return refused;
 
@@ -345,7 +343,7 @@ public:
 private:
     const options& opts;
     const processing::hashmapper& table;
-    std::optional<file_id> table_id;
+    fileio::file_ref table_file;
     std::FILE* report;
 
     processing::run_result run(const std::string& log, const std::string& output,
@@ -373,12 +371,12 @@ private:
     // refused before anything is written.
     int refuse_output(const std::string& log, const std::string& output,
                       const std::string& shown_output) {
-        const auto out_id = id_of_stream_or_path(output, STDOUT_FILENO);
-        const auto log_id = id_of_stream_or_path(log, STDIN_FILENO);
+        const fileio::file_ref out = output == standard_stream ? fileio::open_ref(STDOUT_FILENO)
+                                                               : fileio::output_ref(output);
         const char* what = nullptr;
-        if ((output == log && output != standard_stream) || same_file(out_id, log_id))
+        if (fileio::clashes(out, input_of(log)))
             what = "the log itself";
-        else if (same_file(out_id, table_id))
+        else if (fileio::clashes(out, table_file))
             what = "the district table";
         if (!what)
             return ok;
@@ -400,17 +398,16 @@ void hold_standard_descriptors() {
         }
 }
 
-// Whether writing `output` would replace the log `log`: the same name once
-// made absolute, or the file at that name (a link there is replaced, not
-// followed) is the file the log's name leads to.
+// Whether writing `output` would replace the log `log`: the file at the
+// output's name (a link there is replaced, not followed) is the file the
+// log's name leads to, or both names put a file under the same name in the
+// same real folder (sub/a_RDA.adi through a link sub to "."), whether or not
+// it exists yet. Standard input is open before any output is written, so no
+// output can spoil it.
 bool replaces_log(const std::string& output, const std::string& log) {
     if (log == standard_stream || output == standard_stream)
         return false;
-    std::error_code ec;
-    if (std::filesystem::absolute(output, ec).lexically_normal() ==
-        std::filesystem::absolute(log, ec).lexically_normal())
-        return true;
-    return same_file(fileio::id_of_name(output), fileio::id_of_target(log));
+    return fileio::clashes(fileio::output_ref(output), fileio::input_ref(log));
 }
 
 // Refuses, before anything is written, every log whose output is another of
@@ -422,9 +419,11 @@ std::vector<std::string> logs_without_clashes(const tagger& run,
     std::vector<std::string> kept;
     for (const std::string& log : logs) {
         const std::string output = run.output_of(log);
+        // An output that may not be written is refused by the tagger itself.
+        const fileio::write_target end = run.target_of(log);
         const std::string* clash = nullptr;
         for (const std::string& other : logs)
-            if (!clash && &other != &log && replaces_log(output, other))
+            if (!clash && end.error == 0 && &other != &log && replaces_log(end.path, other))
                 clash = &other;
         if (!clash) {
             kept.push_back(log);

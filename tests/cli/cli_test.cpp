@@ -608,6 +608,27 @@ TEST_F(Cli, outputThatIsAnotherLog_isRefusedBeforeAnyWrite) {
     EXPECT_TRUE(testsupport::exists(dir.file("other_RDA.adi")));
 }
 
+// A second log named through another path to the first log's output, which
+// does not exist yet (a link to the folder, "./"): the first log is refused,
+// so its output is neither written nor then read as a log, in either order.
+TEST_F(Cli, outputNotYetThereNamedAsAnotherLog_isRefused) {
+    write_file(dir.file("a.adi"), one_contact);
+    ASSERT_EQ(::symlink(".", dir.file("sub").c_str()), 0);
+    const std::vector<std::pair<std::string, std::string>> orders = {
+        {dir.file("a.adi"), dir.file("sub/a_RDA.adi")},
+        {dir.file("sub/a_RDA.adi"), dir.file("a.adi")},
+        {dir.file("a.adi"), dir.folder() + "./a_RDA.adi"},
+    };
+    for (const auto& [first, second] : orders) {
+        SCOPED_TRACE(first + " " + second);
+        auto o = tag({first, second});
+        EXPECT_EQ(o.status, 4);
+        EXPECT_TRUE(contains(o.err, "refusing " + dir.file("a.adi") + ": its output")) << o.err;
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.adi", "rda.txt", "sub"}));
+        EXPECT_EQ(read_file(dir.file("a.adi")), one_contact);
+    }
+}
+
 // A log that is a link to its own output is refused, and the output (which
 // is the log's data) is kept.
 TEST_F(Cli, logLinkedToItsOutput_isRefused) {
