@@ -67,7 +67,8 @@ const char usage[] =
     "  3  a log could not be opened or read\n"
     "  4  an output could not be written\n"
     "  5  the district table is missing, unreadable or empty (nothing is written)\n"
-    "  129, 130, 143  ended by SIGHUP, SIGINT or SIGTERM (the partial output removed)\n"
+    "  129, 130, 141, 143  ended by SIGHUP, SIGINT, SIGPIPE (the reader of a pipe\n"
+    "                      quit) or SIGTERM; the partial output is removed\n"
     "With several failed logs, the status of the first failure.\n";
 
 // The standard streams' name on the command line.

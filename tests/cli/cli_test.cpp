@@ -161,7 +161,7 @@ TEST_F(Cli, helpAndVersion) {
     auto help = run(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(contains(help.out, "Usage: zelmora-tag"));
-    for (const char* code : {"  0  ", "  2  ", "  3  ", "  4  ", "  5  "})
+    for (const char* code : {"  0  ", "  2  ", "  3  ", "  4  ", "  5  ", " 141,"})
         EXPECT_TRUE(contains(help.out, code)) << code;
     for (const char* option : {"--table", "--output", "--missing", "--quiet", "--version"})
         EXPECT_TRUE(contains(help.out, option)) << option;
@@ -658,6 +658,43 @@ TEST_F(Cli, reportThatCannotBeWritten_exitsOne) {
     EXPECT_EQ(shell_status(command + " >/dev/null"), 0);
     EXPECT_EQ(shell_status(std::string(ZELMORA_TAG) + " --help >/dev/full 2>/dev/null"), 1);
     EXPECT_TRUE(testsupport::exists(dir.file("my_RDA.adi")));
+}
+
+// A reader of the tagged log that quits (zelmora-tag - < log | head) ends the
+// program as in any pipeline, with 141; started with SIGPIPE ignored, the
+// failed write is reported with status 4 instead.
+TEST_F(Cli, pipeReaderQuits_exits141_orFourWhenIgnored) {
+    write_file(dir.file("my.adi"), one_contact);
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "ignored" : "default");
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe(pipe_fds), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipe_fds[0]);
+            if (ignored)
+                std::signal(SIGPIPE, SIG_IGN);
+            int in = ::open(dir.file("my.adi").c_str(), O_RDONLY);
+            int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(in, STDIN_FILENO);
+            ::dup2(pipe_fds[1], STDOUT_FILENO);
+            ::dup2(err, STDERR_FILENO);
+            ::execl(ZELMORA_TAG, ZELMORA_TAG, "--table", table.c_str(), "-",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), ignored ? 4 : 141);
+        if (ignored) {
+            EXPECT_TRUE(contains(read_file(dir.file("err")), "Broken pipe"));
+        }
+        std::filesystem::remove(dir.file("err"));
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"my.adi", "rda.txt"}));
 }
 
 using testsupport::SignalCase;

@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -272,6 +273,70 @@ TEST_P(EndingSignal, removesLiveTempsAndExitsWith128PlusSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndingSignal, ::testing::ValuesIn(testsupport::ending_signals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// How a test sends a signal to its own process while signals are deferred.
+struct DeferredCase {
+    const char* name;
+    int signal;
+    bool from_other_thread; // a thread that does not block it takes it
+};
+
+void PrintTo(const DeferredCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const DeferredCase deferred_cases[] = {
+    {"interruptOnThisThread", SIGINT, false},
+    {"terminateOnAnotherThread", SIGTERM, true},
+    {"brokenPipeOnThisThread", SIGPIPE, false},
+};
+
+class DeferredSignal : public ::testing::TestWithParam<DeferredCase> {};
+
+// A signal that comes while ending signals are deferred lets the scopes run
+// to their end, and then ends the program as it would have: the temporary
+// files removed, 128 + the signal. Nothing after the outermost scope runs.
+TEST_P(DeferredSignal, actsWhenTheOutermostScopeEnds) {
+    tempdir dir;
+    const DeferredCase& c = GetParam();
+    pid_t child = ::fork();
+    if (child == 0) {
+        fileio::remove_temp_files_on_signals();
+        replacement_file live(dir.file("a"));
+        {
+            fileio::ending_signals_deferred outer;
+            {
+                fileio::ending_signals_deferred inner;
+                if (c.from_other_thread) {
+                    // Started inside the scopes, it would inherit the mask: it
+                    // unblocks the signal for itself first.
+                    std::thread taker([&] {
+                        sigset_t set;
+                        sigemptyset(&set);
+                        sigaddset(&set, c.signal);
+                        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+                        pthread_kill(pthread_self(), c.signal);
+                    });
+                    taker.join();
+                } else {
+                    ::raise(c.signal);
+                }
+                write_file(dir.file("inner done"), "");
+            }
+            write_file(dir.file("outer done"), "");
+        }
+        write_file(dir.file("went on"), "");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"inner done", "outer done"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeferredSignal, ::testing::ValuesIn(deferred_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Started under nohup, a hang-up stays ignored.

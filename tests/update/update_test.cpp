@@ -3,6 +3,7 @@
 // servers through the real client.
 #include "update/update.h"
 
+#include "fileio/replacement.h"
 #include "processing/hashmapper.h"
 #include "settings/config.h"
 
@@ -12,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -320,6 +324,43 @@ TEST(Update, tableLinkLoopOrPlantedLink_saveFailsLinkKept) {
         EXPECT_EQ(read_file(dir.file("precious")), oldTable);
         EXPECT_EQ(read_file(dir.file("Config.ini")), oldConfig);
     }
+}
+
+// Ctrl-C (or SIGTERM, SIGHUP, SIGPIPE) between the save of rda.txt and the
+// write of [Version] would leave the new table with the old [Version], and
+// the next check would offer it again: the signal acts only once [Version]
+// is written, and still ends the program with 128 + its number.
+TEST(Update, signalBetweenSaveAndVersion_versionStillWrittenThenEnds) {
+    testsupport::tempdir dir;
+    write_file(dir.file("rda.txt"), oldTable);
+    write_file(dir.file("Config.ini"), oldConfig);
+    pid_t child = ::fork();
+    if (child == 0) {
+        fileio::remove_temp_files_on_signals();
+        std::vector<std::string> calls;
+        ScriptedTransport net;
+        net.log = &calls;
+        update::callbacks hooks;
+        hooks.ask = [](std::int32_t, std::int32_t) { return true; };
+        hooks.installed = [](std::unique_ptr<processing::hashmapper>, std::int32_t, std::int32_t) {
+            ::raise(SIGINT);
+        };
+        update::run(
+            net,
+            {"http://example.invalid/rda.txt", dir.file("rda.txt"), dir.file("Config.ini"), 0, 0},
+            hooks);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(read_file(dir.file("rda.txt")), saved);
+    const settings::stored_values stored = settings::read_config(dir.file("Config.ini"));
+    EXPECT_EQ(stored.size, static_cast<std::int32_t>(served.size()));
+    EXPECT_EQ(stored.date, may10Day);
+    EXPECT_EQ(testsupport::names_in(dir.path()),
+              (std::vector<std::string>{"Config.ini", "rda.txt"}));
 }
 
 // --- hostile servers through the real client ---
