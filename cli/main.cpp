@@ -1,4 +1,5 @@
 // zelmora-tag: the tagging run without the window, for scripts and batch work.
+#include "fileio/clash.h"
 #include "fileio/file.h"
 #include "fileio/paths.h"
 #include "fileio/replacement.h"
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -67,7 +67,8 @@ const char usage[] =
     "  3  a log could not be opened or read\n"
     "  4  an output could not be written\n"
     "  5  the district table is missing, unreadable or empty (nothing is written)\n"
-    "  129, 130, 143  ended by SIGHUP, SIGINT or SIGTERM (the partial output removed)\n"
+    "  129, 130, 141, 143  ended by SIGHUP, SIGINT, SIGPIPE (the reader of a pipe\n"
+    "                      quit) or SIGTERM; the partial output is removed\n"
     "With several failed logs, the status of the first failure.\n";
 
 // The standard streams' name on the command line.
@@ -215,18 +216,11 @@ private:
 
 using fileio::file_id;
 
-// The file a descriptor reads or writes, when it is a regular file: standard
-// input and output on one terminal are no conflict.
-std::optional<file_id> regular_id_of(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return fileio::id_of(fd);
-}
-
-// The file a name on the command line stands for, links followed.
-std::optional<file_id> id_of_stream_or_path(const std::string& name, int fd) {
-    return name == standard_stream ? regular_id_of(fd) : fileio::id_of_target(name);
+// A log as the clash check sees it: "-" is standard input, which counts only
+// when it is a regular file (standard input and output on one terminal are no
+// conflict).
+fileio::file_ref input_of(const std::string& log) {
+    return log == standard_stream ? fileio::open_ref(STDIN_FILENO) : fileio::input_ref(log);
 }
 
 bool same_file(const std::optional<file_id>& a, const std::optional<file_id>& b) {
@@ -262,7 +256,7 @@ bool table_readable(const std::string& path) {
 class tagger {
 public:
     tagger(const options& opts, const processing::hashmapper& table)
-        : opts(opts), table(table), table_id(fileio::id_of_target(opts.table)) {
+        : opts(opts), table(table), table_file(fileio::input_ref(opts.table)) {
         // The lines must not mix with a tagged log on standard output.
         const bool to_stdout = opts.output.empty() ? std::find(opts.logs.begin(), opts.logs.end(),
                                                                standard_stream) != opts.logs.end()
@@ -277,13 +271,31 @@ public:
                                         : processing::output_name(log);
     }
 
+    // The name the tagged copy is renamed to (or "-"): a derived name as it
+    // stands, a name given with -o through its links, but only as far as the
+    // kernel would let this user follow them.
+    fileio::write_target target_of(const std::string& log) const {
+        const std::string output = output_of(log);
+        if (opts.output.empty() || output == standard_stream)
+            return {output, 0, {}};
+        return fileio::target_for_writing(output);
+    }
+
     int tag(const std::string& log) {
         const std::string output = output_of(log);
         const std::string shown_output =
             output == standard_stream ? std::string("standard output") : output;
         const std::string shown_log = log == standard_stream ? std::string("standard input") : log;
 
-        if (int refused = refuse_output(log, output, shown_output))
+        const fileio::write_target end = target_of(log);
+        if (end.error != 0) {
+            const std::string& named = end.error == fileio::unsafe_link ? end.link : output;
+            std::fprintf(stderr, "zelmora-tag: will not write %s: %s\n", named.c_str(),
+                         fileio::error_text(end.error).c_str());
+            return output_error;
+        }
+        const std::string& target = end.path;
+        if (int refused = refuse_output(log, target, shown_output))
             return refused;
 
         missing_calls missing;
@@ -295,7 +307,7 @@ public:
             hooks.advance = [&](std::int64_t n) { bar.advance(n); };
             if (opts.missing)
                 hooks.missing = [&](std::string_view call) { missing.add(call); };
-            r = run(log, output, std::move(hooks));
+            r = run(log, target, std::move(hooks));
         }
         switch (r.status) {
         case processing::run_status::done:
@@ -332,7 +344,7 @@ public:
 private:
     const options& opts;
     const processing::hashmapper& table;
-    std::optional<file_id> table_id;
+    fileio::file_ref table_file;
     std::FILE* report;
 
     processing::run_result run(const std::string& log, const std::string& output,
@@ -343,38 +355,29 @@ private:
             processing::filewriter out(STDOUT_FILENO, false);
             return processing::tag_stream(std::move(source), out, &table, std::move(hooks));
         }
-        struct stat st {};
-        const bool exists = ::stat(output.c_str(), &st) == 0;
-        if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-            // A device or a FIFO (-o /dev/null) is written into; replacing it
-            // with a file would take it away from everyone else.
-            processing::filewriter out(output);
+        if (!opts.output.empty() && fileio::is_special_file(output)) {
+            // A FIFO or a device named with -o (-o /dev/null) is written
+            // into; replacing it with a file would take it away from everyone
+            // else. A derived name never is: whatever stands there (a link,
+            // a FIFO, a device) is replaced by the rename, never opened.
+            processing::filewriter out(output, processing::filewriter::open_mode::existing);
             auto r = processing::tag_stream(std::move(source), out, &table, std::move(hooks));
             r.output = output;
             return r;
         }
-        return processing::tag_log(std::move(source), replaced_file(output), &table,
-                                   std::move(hooks));
-    }
-
-    // The file that an output name stands for: a symbolic link given with -o
-    // (/dev/stdout redirected to a file, say) is written through, so the file
-    // it points to is replaced rather than the link. A derived name is taken
-    // as it stands.
-    std::string replaced_file(const std::string& output) const {
-        return opts.output.empty() ? output : fileio::link_target(output);
+        return processing::tag_log(std::move(source), output, &table, std::move(hooks));
     }
 
     // An output that is the log being read, or the table, would destroy it:
     // refused before anything is written.
     int refuse_output(const std::string& log, const std::string& output,
                       const std::string& shown_output) {
-        const auto out_id = id_of_stream_or_path(output, STDOUT_FILENO);
-        const auto log_id = id_of_stream_or_path(log, STDIN_FILENO);
+        const fileio::file_ref out = output == standard_stream ? fileio::open_ref(STDOUT_FILENO)
+                                                               : fileio::output_ref(output);
         const char* what = nullptr;
-        if ((output == log && output != standard_stream) || same_file(out_id, log_id))
+        if (fileio::clashes(out, input_of(log)))
             what = "the log itself";
-        else if (same_file(out_id, table_id))
+        else if (fileio::clashes(out, table_file))
             what = "the district table";
         if (!what)
             return ok;
@@ -396,17 +399,16 @@ void hold_standard_descriptors() {
         }
 }
 
-// Whether writing `output` would replace the log `log`: the same name once
-// made absolute, or the file at that name (a link there is replaced, not
-// followed) is the file the log's name leads to.
+// Whether writing `output` would replace the log `log`: the file at the
+// output's name (a link there is replaced, not followed) is the file the
+// log's name leads to, or both names put a file under the same name in the
+// same real folder (sub/a_RDA.adi through a link sub to "."), whether or not
+// it exists yet. Standard input is open before any output is written, so no
+// output can spoil it.
 bool replaces_log(const std::string& output, const std::string& log) {
     if (log == standard_stream || output == standard_stream)
         return false;
-    std::error_code ec;
-    if (std::filesystem::absolute(output, ec).lexically_normal() ==
-        std::filesystem::absolute(log, ec).lexically_normal())
-        return true;
-    return same_file(fileio::id_of_name(output), fileio::id_of_target(log));
+    return fileio::clashes(fileio::output_ref(output), fileio::input_ref(log));
 }
 
 // Refuses, before anything is written, every log whose output is another of
@@ -418,9 +420,11 @@ std::vector<std::string> logs_without_clashes(const tagger& run,
     std::vector<std::string> kept;
     for (const std::string& log : logs) {
         const std::string output = run.output_of(log);
+        // An output that may not be written is refused by the tagger itself.
+        const fileio::write_target end = run.target_of(log);
         const std::string* clash = nullptr;
         for (const std::string& other : logs)
-            if (!clash && &other != &log && replaces_log(output, other))
+            if (!clash && end.error == 0 && &other != &log && replaces_log(end.path, other))
                 clash = &other;
         if (!clash) {
             kept.push_back(log);

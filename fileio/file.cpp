@@ -19,6 +19,8 @@ std::string error_text(int error) {
         return "The output is the log itself";
     case too_large:
         return "File too large";
+    case unsafe_link:
+        return "Another user's symbolic link in a sticky world-writable folder";
     default:
         return std::strerror(error);
     }

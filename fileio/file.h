@@ -18,6 +18,7 @@ inline constexpr int not_regular_file = 0x10001; // a FIFO, device, socket or fo
 inline constexpr int temp_name_taken = 0x10002;  // the temporary file's name was swapped
 inline constexpr int same_file = 0x10003;        // the output is the input itself
 inline constexpr int too_large = 0x10004;        // over the size the caller accepts
+inline constexpr int unsafe_link = 0x10005;      // another user's link in a shared sticky folder
 
 // What an error code means, for a message: strerror() for errno values.
 std::string error_text(int error);

@@ -9,9 +9,18 @@
 namespace processing {
 
 filewriter::filewriter(const std::string& name, open_mode mode) : buffer(new char[buffer_bytes]) {
-    int flags = O_WRONLY | O_CREAT;
-    if (mode == open_mode::exclusive)
-        flags |= O_EXCL | O_NOFOLLOW;
+    int flags = O_WRONLY;
+    switch (mode) {
+    case open_mode::plain:
+        flags |= O_CREAT;
+        break;
+    case open_mode::exclusive:
+        flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+        break;
+    case open_mode::existing:
+        flags |= O_NOFOLLOW;
+        break;
+    }
     fd = fileio::open_file(name, flags, 0666, error_code);
     failed = fd < 0;
     start_syncing();

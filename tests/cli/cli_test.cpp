@@ -1,5 +1,6 @@
 // zelmora-tag as a script would use it: outputs, messages and exit codes.
 #include "support/odd_files.h"
+#include "support/other_user.h"
 #include "support/output_names.h"
 #include "support/tempdir.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <regex>
 #include <sstream>
@@ -159,7 +161,7 @@ TEST_F(Cli, helpAndVersion) {
     auto help = run(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(contains(help.out, "Usage: zelmora-tag"));
-    for (const char* code : {"  0  ", "  2  ", "  3  ", "  4  ", "  5  "})
+    for (const char* code : {"  0  ", "  2  ", "  3  ", "  4  ", "  5  ", " 141,"})
         EXPECT_TRUE(contains(help.out, code)) << code;
     for (const char* option : {"--table", "--output", "--missing", "--quiet", "--version"})
         EXPECT_TRUE(contains(help.out, option)) << option;
@@ -348,6 +350,134 @@ TEST_F(Cli, outputOption_writesIntoFifosAndThroughLinks) {
               (std::vector<std::string>{"fifo", "link.adi", "my.adi", "rda.txt", "target.adi"}));
 }
 
+// Whatever another user may have put at a derived output name (a FIFO, a
+// link to a device, to a FIFO, to a file or to a folder) is replaced by the
+// tagged log through the rename: never opened, never followed, so the run
+// neither waits on a FIFO nor writes into what a link leads to.
+struct DerivedNameCase {
+    const char* name;
+    std::function<void(const tempdir& dir)> make; // puts something at h_RDA.adi
+};
+
+void PrintTo(const DerivedNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const DerivedNameCase derived_names[] = {
+    {"fifo", [](const tempdir& d) { testsupport::make_fifo(d.file("h_RDA.adi")); }},
+    {"linkToFifo",
+     [](const tempdir& d) {
+         testsupport::make_fifo(d.file("other/fifo"));
+         std::filesystem::create_symlink(d.file("other/fifo"), d.file("h_RDA.adi"));
+     }},
+    {"linkToDevNull",
+     [](const tempdir& d) { std::filesystem::create_symlink("/dev/null", d.file("h_RDA.adi")); }},
+    {"linkToFile",
+     [](const tempdir& d) {
+         write_file(d.file("other/precious"), "keep me");
+         std::filesystem::create_symlink(d.file("other/precious"), d.file("h_RDA.adi"));
+     }},
+    {"linkToFolder",
+     [](const tempdir& d) {
+         std::filesystem::create_symlink(d.file("other"), d.file("h_RDA.adi"));
+     }},
+};
+
+class CliDerivedName : public ::testing::TestWithParam<DerivedNameCase> {};
+
+TEST_P(CliDerivedName, whatStandsThere_isReplacedNeverOpened) {
+    tempdir dir;
+    write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("h.adi"), one_contact);
+    std::filesystem::create_directory(dir.file("other"));
+    GetParam().make(dir);
+    const auto others = names_in(dir.file("other"));
+    const std::string precious = dir.file("other/precious");
+    testsupport::watchdog hang(30);
+    auto o = run(dir, {"--table", dir.file("rda.txt"), dir.file("h.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.out.starts_with(dir.file("h_RDA.adi") + ": ")) << o.out;
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("h_RDA.adi")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("h_RDA.adi")));
+    EXPECT_EQ(read_file(dir.file("h_RDA.adi")), one_contact_tagged);
+    EXPECT_EQ(names_in(dir.file("other")), others);
+    if (testsupport::exists(precious)) {
+        EXPECT_EQ(read_file(precious), "keep me");
+    }
+    if (testsupport::exists(dir.file("other/fifo"))) {
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.file("other/fifo")));
+    }
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"h.adi", "h_RDA.adi", "other", "rda.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliDerivedName, ::testing::ValuesIn(derived_names),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// -o through another user's link in a shared sticky folder is refused with
+// exit status 4 and the link named, at any point of a chain: the file or
+// FIFO the link leads to is never written or opened. In a folder that is not
+// sticky, where the kernel follows such a link, so does -o.
+struct PlantedCase {
+    const char* name;
+    const char* output;  // in the test's folder
+    const char* refused; // the link named in the refusal; null: followed
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const PlantedCase planted_links[] = {
+    {"toRootsFile", "pub/out.adi", "pub/out.adi"},
+    {"toFifo", "pub/fifo.adi", "pub/fifo.adi"},
+    {"behindRootsOwnLink", "pub/mine.adi", "pub/out.adi"},
+    {"inFolderNotSticky", "open/out.adi", nullptr},
+};
+
+class CliPlantedLink : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(CliPlantedLink, outputOption_othersLinkInSharedFolder) {
+    if (!testsupport::can_switch_user())
+        GTEST_SKIP() << "needs root to act as a second user";
+    tempdir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("log.adi"), one_contact);
+    write_file(dir.file("precious"), "root's file");
+    testsupport::make_fifo(dir.file("fifo"));
+    ASSERT_TRUE(testsupport::make_shared_folder(dir.file("pub")));
+    ASSERT_EQ(::mkdir(dir.file("open").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.file("open").c_str(), 0777), 0);
+    ASSERT_TRUE(testsupport::plant_link(dir.file("precious"), dir.file("pub/out.adi")));
+    ASSERT_TRUE(testsupport::plant_link(dir.file("fifo"), dir.file("pub/fifo.adi")));
+    ASSERT_TRUE(testsupport::plant_link(dir.file("precious"), dir.file("open/out.adi")));
+    ASSERT_EQ(::symlink("out.adi", dir.file("pub/mine.adi").c_str()), 0);
+
+    const PlantedCase& c = GetParam();
+    testsupport::watchdog hang(30);
+    auto o =
+        run(dir, {"--table", dir.file("rda.txt"), "-o", dir.file(c.output), dir.file("log.adi")});
+    if (c.refused) {
+        EXPECT_EQ(o.status, 4) << o.err;
+        EXPECT_TRUE(contains(o.err, "will not write " + dir.file(c.refused) + ": ")) << o.err;
+        EXPECT_EQ(read_file(dir.file("precious")), "root's file");
+        EXPECT_EQ(o.out, "");
+    } else {
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(read_file(dir.file("precious")), one_contact_tagged);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(c.output)));
+    EXPECT_EQ(names_in(dir.file("pub")),
+              (std::vector<std::string>{"fifo.adi", "mine.adi", "out.adi"}));
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"fifo", "log.adi", "open", "precious", "pub", "rda.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliPlantedLink, ::testing::ValuesIn(planted_links),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // An output that is the log being read (or the table) is refused with exit
 // status 4, and the file keeps its contents.
 TEST_F(Cli, outputThatIsAnInput_isRefused) {
@@ -478,6 +608,27 @@ TEST_F(Cli, outputThatIsAnotherLog_isRefusedBeforeAnyWrite) {
     EXPECT_TRUE(testsupport::exists(dir.file("other_RDA.adi")));
 }
 
+// A second log named through another path to the first log's output, which
+// does not exist yet (a link to the folder, "./"): the first log is refused,
+// so its output is neither written nor then read as a log, in either order.
+TEST_F(Cli, outputNotYetThereNamedAsAnotherLog_isRefused) {
+    write_file(dir.file("a.adi"), one_contact);
+    ASSERT_EQ(::symlink(".", dir.file("sub").c_str()), 0);
+    const std::vector<std::pair<std::string, std::string>> orders = {
+        {dir.file("a.adi"), dir.file("sub/a_RDA.adi")},
+        {dir.file("sub/a_RDA.adi"), dir.file("a.adi")},
+        {dir.file("a.adi"), dir.folder() + "./a_RDA.adi"},
+    };
+    for (const auto& [first, second] : orders) {
+        SCOPED_TRACE(first + " " + second);
+        auto o = tag({first, second});
+        EXPECT_EQ(o.status, 4);
+        EXPECT_TRUE(contains(o.err, "refusing " + dir.file("a.adi") + ": its output")) << o.err;
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.adi", "rda.txt", "sub"}));
+        EXPECT_EQ(read_file(dir.file("a.adi")), one_contact);
+    }
+}
+
 // A log that is a link to its own output is refused, and the output (which
 // is the log's data) is kept.
 TEST_F(Cli, logLinkedToItsOutput_isRefused) {
@@ -507,6 +658,43 @@ TEST_F(Cli, reportThatCannotBeWritten_exitsOne) {
     EXPECT_EQ(shell_status(command + " >/dev/null"), 0);
     EXPECT_EQ(shell_status(std::string(ZELMORA_TAG) + " --help >/dev/full 2>/dev/null"), 1);
     EXPECT_TRUE(testsupport::exists(dir.file("my_RDA.adi")));
+}
+
+// A reader of the tagged log that quits (zelmora-tag - < log | head) ends the
+// program as in any pipeline, with 141; started with SIGPIPE ignored, the
+// failed write is reported with status 4 instead.
+TEST_F(Cli, pipeReaderQuits_exits141_orFourWhenIgnored) {
+    write_file(dir.file("my.adi"), one_contact);
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "ignored" : "default");
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe(pipe_fds), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipe_fds[0]);
+            if (ignored)
+                std::signal(SIGPIPE, SIG_IGN);
+            int in = ::open(dir.file("my.adi").c_str(), O_RDONLY);
+            int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(in, STDIN_FILENO);
+            ::dup2(pipe_fds[1], STDOUT_FILENO);
+            ::dup2(err, STDERR_FILENO);
+            ::execl(ZELMORA_TAG, ZELMORA_TAG, "--table", table.c_str(), "-",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), ignored ? 4 : 141);
+        if (ignored) {
+            EXPECT_TRUE(contains(read_file(dir.file("err")), "Broken pipe"));
+        }
+        std::filesystem::remove(dir.file("err"));
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"my.adi", "rda.txt"}));
 }
 
 using testsupport::SignalCase;

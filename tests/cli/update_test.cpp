@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -201,6 +202,17 @@ TEST_F(CliUpdate, tableUnwritable_exitsTwelveConfigUntouched) {
     EXPECT_EQ(read_file(dir.file("Config.ini")), "[General]\r\nLanguage=1\r\n");
 }
 
+TEST_F(CliUpdate, tableLinkLoop_exitsTwelveLinkKept) {
+    serve({once(head), once(ok)});
+    fs::remove(dir.file("rda.txt"));
+    fs::create_symlink("rda.txt", dir.file("rda.txt"));
+    const outcome o = run("--update --yes --url " + url());
+    EXPECT_EQ(o.status, 12) << o.err;
+    EXPECT_NE(o.err.find("rda.txt"), std::string::npos) << o.err;
+    EXPECT_TRUE(fs::is_symlink(dir.file("rda.txt")));
+    EXPECT_EQ(read_file(dir.file("Config.ini")), "[General]\r\nLanguage=1\r\n");
+}
+
 TEST_F(CliUpdate, settingsRefused_exitsThirteenTableInPlace) {
     serve({once(head), once(ok)});
     fs::remove(dir.file("Config.ini"));
@@ -209,6 +221,58 @@ TEST_F(CliUpdate, settingsRefused_exitsThirteenTableInPlace) {
     EXPECT_EQ(o.status, 13) << o.err;
     EXPECT_NE(o.err.find("Unable to write to"), std::string::npos) << o.err;
     EXPECT_EQ(read_file(dir.file("rda.txt")), saved);
+}
+
+// A --url that is no plain http address with a host is bad usage, found
+// before any request, and is echoed with control bytes, DEL and bytes above
+// 127 escaped. Well-formed ones go on to the request (nothing listens: 10).
+TEST_F(CliUpdate, malformedUrl_exitsTwoEchoedEscaped) {
+    const std::string port = std::to_string(http_test::dead_port());
+    struct UrlCase {
+        const char* name;
+        std::string url; // shell-quoted
+        int status;
+        const char* echoed; // in the message, for a refused one
+    };
+    const UrlCase cases[] = {
+        {"otherScheme", "ftp://127.0.0.1/rda.txt", 2, "ftp://127.0.0.1/rda.txt"},
+        {"schemeOnly", "ftp:", 2, "ftp:"},
+        {"https", "https://127.0.0.1/rda.txt", 2, "https://"},
+        {"noHost", "http://:" + port + "/rda.txt", 2, "http://:"},
+        {"nothingAfterScheme", "http://", 2, "http://"},
+        {"spaceInHost", "'http://rda host/rda.txt'", 2, "rda host"},
+        {"spaceInPath", "'http://127.0.0.1/rda txt'", 2, "rda txt"},
+        {"lineEndsInPath", "'http://127.0.0.1/rda.txt\r\nX-Evil: 1'", 2,
+         "rda.txt\\x0D\\x0AX-Evil: 1"},
+        {"tabInPath", "'http://127.0.0.1/\t'", 2, "/\\x09"},
+        {"nonAsciiHost", "'http://\xd1\x80\xd0\xb4\xd0\xb0/rda.txt'", 2, "http://\\xD1\\x80"},
+        {"userInfo", "http://me@127.0.0.1/rda.txt", 2, "me@"},
+        {"portZero", "http://127.0.0.1:0/rda.txt", 2, ":0/"},
+        {"portTooLarge", "http://127.0.0.1:65536/rda.txt", 2, ":65536"},
+        {"emptyPort", "http://127.0.0.1:/rda.txt", 2, ":/"},
+        {"wellFormed", "http://127.0.0.1:" + port + "/rda.txt", 10, nullptr},
+        {"upperCaseScheme", "HTTP://127.0.0.1:" + port + "/rda.txt", 10, nullptr},
+        {"noPath", "http://127.0.0.1:" + port, 10, nullptr},
+        {"ipv6", "'http://[::1]:" + port + "/rda.txt'", 10, nullptr},
+    };
+    for (const UrlCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const outcome o = run("--update --yes --url " + c.url);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(o.out, "");
+        if (c.echoed) {
+            EXPECT_NE(o.err.find("--url needs an http address"), std::string::npos) << o.err;
+            EXPECT_NE(o.err.find(c.echoed), std::string::npos) << o.err;
+            EXPECT_EQ(std::count_if(o.err.begin(), o.err.end(),
+                                    [](char ch) {
+                                        return static_cast<unsigned char>(ch) < 0x20 ||
+                                               static_cast<unsigned char>(ch) >= 0x7f;
+                                    }),
+                      1) // the final line end only
+                << o.err;
+        }
+        EXPECT_EQ(read_file(dir.file("rda.txt")), oldTable);
+    }
 }
 
 TEST_F(CliUpdate, badUsage_exitsTwo) {
