@@ -131,6 +131,18 @@ const Case cases[] = {
      0,
      "installed",
      true},
+    {"cantDownload_lengthUnreadable",
+     {head, "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775813\r\n\r\n" + served},
+     "--yes",
+     11,
+     "unreadable Content-Length",
+     false},
+    {"cantDownload_lengthTooLarge",
+     {head, "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n" + served},
+     "--yes",
+     11,
+     "larger than",
+     false},
 };
 
 class Outcomes : public CliUpdate, public testing::WithParamInterface<Case> {};
