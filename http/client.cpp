@@ -183,9 +183,9 @@ struct limits {
 // How often the idle handler runs while a request waits.
 constexpr std::chrono::milliseconds idle_interval{10};
 
-// Drives one transfer until it ends, no byte has come for the stall limit
-// since the connection was made or reused, the overall limit has run out, or
-// the idle handler asks to stop.
+// Drives one transfer until it ends, no byte (of the head or the body) has
+// come for the stall limit since the connection was made or reused, the
+// overall limit has run out, or the idle handler asks to stop.
 CURLcode run(CURLM* multi, CURL* easy, exchange& x, const limits& limit, bool& cancelled) {
     using clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
@@ -235,11 +235,17 @@ CURLcode run(CURLM* multi, CURL* easy, exchange& x, const limits& limit, bool& c
         }
         if (has_idle)
             wait = std::min(wait, idle_interval);
-        if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr) !=
+        // libcurl hands the head over by whole lines, so a head that arrives
+        // byte by byte would call back nothing for a long time: every wake-up
+        // by the connection counts as a sign of life.
+        int active = 0;
+        if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), &active) !=
             CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
+        if (active > 0)
+            x.touch();
     }
     // Removing a transfer that has not ended closes its connection.
     curl_multi_remove_handle(multi, easy);
