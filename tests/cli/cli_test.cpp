@@ -33,11 +33,13 @@ struct outcome {
     std::string err; // standard error
 };
 
-// Where the program's standard input comes from.
+// Where the program's standard input comes from, and what else its start
+// sets.
 struct input {
     std::string piped;         // bytes written into a pipe
     std::string file;          // or: this file opened for reading
     std::string stdout_append; // standard output appended to this file
+    std::string program = ZELMORA_TAG;
 };
 
 // Runs zelmora-tag with `args` (no shell), standard output and standard
@@ -60,11 +62,11 @@ outcome run(const tempdir& dir, const std::vector<std::string>& args, const inpu
         ::dup2(out_fd, STDOUT_FILENO);
         ::dup2(err_fd, STDERR_FILENO);
         ::close(pipe_fds[1]);
-        std::vector<char*> argv{const_cast<char*>(ZELMORA_TAG)};
+        std::vector<char*> argv{const_cast<char*>(in.program.c_str())};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(ZELMORA_TAG, argv.data());
+        ::execv(in.program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(pipe_fds[0]);
@@ -265,6 +267,80 @@ TEST_F(Cli, missing_listsCallsNotFoundMostFrequentFirstAfterTheLine) {
         << lines[4];
     EXPECT_EQ(lines[5], "RA1CC 1");
     EXPECT_EQ(o.err, "");
+}
+
+// The bytes of `text` that a terminal would act on: controls other than the
+// line feed, DEL and the C1 controls in UTF-8.
+std::string raw_controls(const std::string& text) {
+    std::string found;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xc2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+        if ((c < 0x20 && c != '\n') || c == 0x7f || c1)
+            found += std::to_string(i) + " ";
+    }
+    return found;
+}
+
+// Escape sequences in a log's callsigns and in file names reach the
+// terminal escaped, on standard output and standard error alike; the tagged
+// log keeps its bytes, and Cyrillic names stay readable.
+TEST_F(Cli, controlBytesInNamesAndCallsigns_printedEscaped) {
+    const std::string title = "\x1b]0;owned\a";
+    const std::string log = dir.file("log" + title + ".adi");
+    const std::string call = "UA\x1b[2J\xc2\x9b"
+                             "1m";
+    const std::string contacts = one_contact + "<CALL:10>" + call + " <EOR>\r\n";
+    write_file(log, contacts);
+    write_file(dir.file("журнал.adi"), one_contact);
+
+    auto o = tag({"--missing", log, dir.file("журнал.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(raw_controls(o.out), "") << o.out;
+    auto lines = lines_of(o.out);
+    ASSERT_EQ(lines.size(), 3u) << o.out;
+    EXPECT_TRUE(lines[0].starts_with(dir.file("log\\x1b]0;owned\\x07_RDA.adi: 2 CALL fields")))
+        << lines[0];
+    EXPECT_EQ(lines[1], "UA\\x1b[2J\\xc2\\x9b1m 1");
+    EXPECT_TRUE(lines[2].starts_with(dir.file("журнал_RDA.adi: "))) << lines[2];
+    std::string tagged = contacts;
+    tagged.replace(0, one_contact.size(), one_contact_tagged);
+    EXPECT_EQ(read_file(dir.file("log" + title + "_RDA.adi")), tagged);
+
+    const std::string other_table = dir.file("none" + title + ".txt");
+    const std::vector<std::vector<std::string>> failures = {
+        {"--table", table, dir.file("none" + title + ".adi")},         // cannot open
+        {"--table", other_table, log},                                 // no table
+        {"--table", table, "--frobnicate" + title, log},               // unknown option
+        {"--table", table, "-o", log, log},                            // the log itself
+        {"--table", table, log, dir.file("log" + title + "_RDA.adi")}, // another log's output
+        {"--update", "--frobnicate" + title},                          // cannot go with --update
+    };
+    for (const auto& args : failures) {
+        auto failed = run(dir, args);
+        EXPECT_NE(failed.status, 0) << args.back();
+        EXPECT_NE(failed.err.find("\\x1b"), std::string::npos) << failed.err;
+        EXPECT_EQ(raw_controls(failed.err), "") << failed.err;
+        EXPECT_EQ(raw_controls(failed.out), "") << failed.out;
+    }
+}
+
+// The folders that --help names are escaped too: a copy of the program in
+// a folder whose name holds an escape sequence.
+TEST(CliHelp, folderWithControlBytes_printedEscaped) {
+    tempdir dir;
+    const std::string folder = dir.file("bin\x1b]0;owned\a");
+    std::filesystem::create_directory(folder);
+    const std::string program = folder + "/zelmora-tag";
+    std::filesystem::copy_file(ZELMORA_TAG, program);
+    input in;
+    in.program = program;
+    auto o = run(dir, {"--help"}, in);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(raw_controls(o.out), "") << o.out;
+    EXPECT_TRUE(contains(o.out, dir.file("bin\\x1b]0;owned\\x07/"))) << o.out;
 }
 
 TEST_F(Cli, withoutMissing_onlyTheCountIsShown) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -221,6 +222,25 @@ TEST_F(CliUpdate, settingsRefused_exitsThirteenTableInPlace) {
     EXPECT_EQ(o.status, 13) << o.err;
     EXPECT_NE(o.err.find("Unable to write to"), std::string::npos) << o.err;
     EXPECT_EQ(read_file(dir.file("rda.txt")), saved);
+}
+
+// An address that holds an escape sequence is echoed escaped in the error,
+// and nothing is written.
+TEST_F(CliUpdate, urlWithControlBytes_echoedEscaped) {
+    const outcome o =
+        run("--update --yes --url 'http://127.0.0.1:" + std::to_string(http_test::dead_port()) +
+            "/rda\x1b]0;owned\a.txt'");
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.err.find("rda\\x1b]0;owned\\x07.txt"), std::string::npos) << o.err;
+    for (const std::string* text : {&o.out, &o.err})
+        EXPECT_EQ(std::count_if(text->begin(), text->end(),
+                                [](char c) {
+                                    const auto b = static_cast<unsigned char>(c);
+                                    return (b < 0x20 && b != '\n') || b == 0x7f;
+                                }),
+                  0)
+            << *text;
+    EXPECT_EQ(read_file(dir.file("rda.txt")), oldTable);
 }
 
 TEST_F(CliUpdate, badUsage_exitsTwo) {
