@@ -20,6 +20,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -70,7 +73,8 @@ const char usage[] =
     "  2  bad usage\n"
     "  3  a log could not be opened or read\n"
     "  4  an output could not be written\n"
-    "  5  the district table is missing, unreadable or empty (nothing is written)\n"
+    "  5  the district table is missing, unreadable, empty or too large for the\n"
+    "     memory (nothing is written)\n"
     "  129, 130, 143  ended by SIGHUP, SIGINT or SIGTERM (the partial output removed)\n"
     "With several failed logs, the status of the first failure.\n";
 
@@ -263,6 +267,14 @@ bool table_readable(const std::string& path) {
     }
     fileio::close_file(fd);
     return true;
+}
+
+// The table did not fit in memory: the table is released before this is
+// called, so the message can still be formatted.
+int table_too_large(const std::string& path) {
+    std::fprintf(stderr, "zelmora-tag: not enough memory to load the district table %s\n",
+                 common::escaped(path).c_str());
+    return table_error;
 }
 
 class tagger {
@@ -491,14 +503,21 @@ int main(int argc, char** argv) {
     // untagged copy: nothing is written at all.
     if (!table_readable(opts.table))
         return table_error;
-    const processing::hashmapper table(opts.table);
-    if (table.size() == 0) {
+    std::optional<processing::hashmapper> table;
+    try {
+        table.emplace(opts.table);
+    } catch (const std::bad_alloc&) {
+        return table_too_large(opts.table);
+    } catch (const std::length_error&) {
+        return table_too_large(opts.table);
+    }
+    if (table->size() == 0) {
         std::fprintf(stderr, "zelmora-tag: the district table %s holds no callsigns\n",
                      common::escaped(opts.table).c_str());
         return table_error;
     }
 
-    tagger run(opts, table);
+    tagger run(opts, *table);
     int status = ok;
     for (const std::string& log : logs_without_clashes(run, opts.logs, status)) {
         int result = run.tag(log);

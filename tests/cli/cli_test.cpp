@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,7 @@ struct input {
     std::string piped;         // bytes written into a pipe
     std::string file;          // or: this file opened for reading
     std::string stdout_append; // standard output appended to this file
+    rlim_t address_space = 0;  // the program's RLIMIT_AS in bytes; 0: unchanged
     std::string program = ZELMORA_TAG;
 };
 
@@ -62,6 +64,10 @@ outcome run(const tempdir& dir, const std::vector<std::string>& args, const inpu
         ::dup2(out_fd, STDOUT_FILENO);
         ::dup2(err_fd, STDERR_FILENO);
         ::close(pipe_fds[1]);
+        if (in.address_space != 0) {
+            const rlimit limit{in.address_space, in.address_space};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
         std::vector<char*> argv{const_cast<char*>(in.program.c_str())};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -233,6 +239,58 @@ TEST_P(NoTable, errorExitFiveNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Table, NoTable, ::testing::ValuesIn(no_tables),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELMORA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELMORA_ASAN 1
+#endif
+#endif
+
+// A district table of `entries` distinct callsigns.
+std::string generated_table(int entries) {
+    std::string table;
+    table.reserve(static_cast<std::size_t>(entries) * 16);
+    char line[32];
+    for (int i = 0; i < entries; ++i) {
+        std::snprintf(line, sizeof line, "UA%07d=XY-12\r\n", i);
+        table += line;
+    }
+    return table;
+}
+
+// A table too large for the memory the program may have is a clear failure,
+// exit status 5 with nothing written, not an abort; the same limit leaves
+// room for a table of ordinary size.
+TEST_F(Cli, tableBeyondMemory_exitsFiveNothingWritten) {
+#ifdef ZELMORA_ASAN
+    GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit";
+#endif
+    constexpr rlim_t limit = rlim_t(64) << 20;
+    write_file(dir.file("log.adi"), one_contact);
+    write_file(dir.file("small.txt"), generated_table(100'000) + "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("big\x1b[2J.txt"), generated_table(2'000'000));
+
+    auto small =
+        run(dir, {"--table", dir.file("small.txt"), dir.file("log.adi")}, {{}, {}, {}, limit});
+    EXPECT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(read_file(dir.file("log_RDA.adi")), one_contact_tagged);
+    std::filesystem::remove(dir.file("log_RDA.adi"));
+
+    const auto before = names_in(dir.path());
+    for (const std::vector<std::string>& logs :
+         {std::vector<std::string>{dir.file("log.adi")}, std::vector<std::string>{"-"}}) {
+        std::vector<std::string> args{"--table", dir.file("big\x1b[2J.txt")};
+        args.insert(args.end(), logs.begin(), logs.end());
+        auto o = run(dir, args, {one_contact, {}, {}, limit});
+        EXPECT_EQ(o.status, 5) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "zelmora-tag: not enough memory to load the district table " +
+                             dir.file("big\\x1b[2J.txt") + "\n");
+        EXPECT_EQ(names_in(dir.path()), before);
+    }
+}
 
 // Looked up means a U or R call of its declared length: the others are not
 // counted as missing.
