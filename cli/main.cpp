@@ -71,7 +71,7 @@ const char usage[] =
     "  0  every log was tagged\n"
     "  1  every log was tagged, but this report could not be written\n"
     "  2  bad usage\n"
-    "  3  a log could not be opened or read\n"
+    "  3  a log could not be opened or read (or became shorter while it was read)\n"
     "  4  an output could not be written\n"
     "  5  the district table is missing, unreadable, empty or too large for the\n"
     "     memory (nothing is written)\n"
