@@ -1,4 +1,7 @@
 // zelmora-tag: the tagging run without the window, for scripts and batch work.
+// Every name and callsign it prints goes through common::escaped, so a log or
+// a file name cannot send control sequences to the terminal.
+#include "common/escape.h"
 #include "fileio/clash.h"
 #include "fileio/file.h"
 #include "fileio/paths.h"
@@ -17,6 +20,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -58,15 +64,17 @@ const char usage[] =
     "  -h, --help         show this text and exit\n"
     "\n"
     "Each log's line goes to standard output, or to standard error when the tagged\n"
-    "log itself goes to standard output.\n"
+    "log itself goes to standard output. Control characters in the names and\n"
+    "callsigns printed show as \\xHH, a backslash as \\\\.\n"
     "\n"
     "Exit status:\n"
     "  0  every log was tagged\n"
     "  1  every log was tagged, but this report could not be written\n"
     "  2  bad usage\n"
-    "  3  a log could not be opened or read\n"
+    "  3  a log could not be opened or read (or became shorter while it was read)\n"
     "  4  an output could not be written\n"
-    "  5  the district table is missing, unreadable or empty (nothing is written)\n"
+    "  5  the district table is missing, unreadable, empty or too large for the\n"
+    "     memory (nothing is written)\n"
     "  129, 130, 141, 143  ended by SIGHUP, SIGINT, SIGPIPE (the reader of a pipe\n"
     "                      quit) or SIGTERM; the partial output is removed\n"
     "With several failed logs, the status of the first failure.\n";
@@ -115,7 +123,7 @@ bool take_value(const std::string& arg, int argc, char** argv, int& i, options& 
         opts.*o.field = value;
         return true;
     }
-    std::fprintf(stderr, "zelmora-tag: unknown option %s\n%s", arg.c_str(), usage);
+    std::fprintf(stderr, "zelmora-tag: unknown option %s\n%s", common::escaped(arg).c_str(), usage);
     return false;
 }
 
@@ -162,6 +170,7 @@ action parse(int argc, char** argv, options& opts) {
 // A bar on standard error for logs large enough to wait for.
 class progress_bar {
 public:
+    // `name` as messages show it (escaped).
     progress_bar(const std::string& name, bool wanted) : name(name), wanted(wanted) {}
     void begin(std::int64_t length) {
         total = length;
@@ -207,7 +216,8 @@ public:
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const auto& a, const auto& b) { return a.second > b.second; });
         for (const auto& [callsign, count] : sorted)
-            std::fprintf(to, "%s %llu\n", callsign.c_str(), static_cast<unsigned long long>(count));
+            std::fprintf(to, "%s %llu\n", common::escaped(callsign).c_str(),
+                         static_cast<unsigned long long>(count));
     }
 
 private:
@@ -245,12 +255,20 @@ bool table_readable(const std::string& path) {
     int error = 0;
     const int fd = fileio::open_regular(path, O_RDONLY, error);
     if (fd < 0) {
-        std::fprintf(stderr, "zelmora-tag: cannot read the district table %s: %s\n", path.c_str(),
-                     fileio::error_text(error).c_str());
+        std::fprintf(stderr, "zelmora-tag: cannot read the district table %s: %s\n",
+                     common::escaped(path).c_str(), fileio::error_text(error).c_str());
         return false;
     }
     fileio::close_file(fd);
     return true;
+}
+
+// The table did not fit in memory: the table is released before this is
+// called, so the message can still be formatted.
+int table_too_large(const std::string& path) {
+    std::fprintf(stderr, "zelmora-tag: not enough memory to load the district table %s\n",
+                 common::escaped(path).c_str());
+    return table_error;
 }
 
 class tagger {
@@ -283,14 +301,16 @@ public:
 
     int tag(const std::string& log) {
         const std::string output = output_of(log);
+        // The names as messages show them.
         const std::string shown_output =
-            output == standard_stream ? std::string("standard output") : output;
-        const std::string shown_log = log == standard_stream ? std::string("standard input") : log;
+            output == standard_stream ? std::string("standard output") : common::escaped(output);
+        const std::string shown_log =
+            log == standard_stream ? std::string("standard input") : common::escaped(log);
 
         const fileio::write_target end = target_of(log);
         if (end.error != 0) {
             const std::string& named = end.error == fileio::unsafe_link ? end.link : output;
-            std::fprintf(stderr, "zelmora-tag: will not write %s: %s\n", named.c_str(),
+            std::fprintf(stderr, "zelmora-tag: will not write %s: %s\n", common::escaped(named).c_str(),
                          fileio::error_text(end.error).c_str());
             return output_error;
         }
@@ -431,7 +451,8 @@ std::vector<std::string> logs_without_clashes(const tagger& run,
             continue;
         }
         std::fprintf(stderr, "zelmora-tag: refusing %s: its output %s is the log %s, also given\n",
-                     log.c_str(), output.c_str(), clash->c_str());
+                     common::escaped(log).c_str(), common::escaped(output).c_str(),
+                     common::escaped(*clash).c_str());
         if (status == ok)
             status = output_error;
     }
@@ -448,6 +469,15 @@ int finish_report(int status) {
     return (out_failed || err_failed) && status == ok ? 1 : status;
 }
 
+// The program's files with their names escaped for --help. Escaping keeps
+// every '/' where it was, so the folders described are the escaped folders.
+settings::locations shown_locations() {
+    settings::locations where = settings::program_locations();
+    for (std::string* name : {&where.config, &where.table, &where.table_update, &where.shipped})
+        *name = common::escaped(*name);
+    return where;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -460,7 +490,7 @@ int main(int argc, char** argv) {
     case action::help:
         std::fputs(usage, stdout);
         std::fputs(update_usage, stdout);
-        std::fputs(("\n" + settings::describe(settings::program_locations())).c_str(), stdout);
+        std::fputs(("\n" + settings::describe(shown_locations())).c_str(), stdout);
         return finish_report(ok);
     case action::version:
         std::puts("zelmora-tag " ZELMORA_VERSION);
@@ -477,14 +507,21 @@ int main(int argc, char** argv) {
     // untagged copy: nothing is written at all.
     if (!table_readable(opts.table))
         return table_error;
-    const processing::hashmapper table(opts.table);
-    if (table.size() == 0) {
+    std::optional<processing::hashmapper> table;
+    try {
+        table.emplace(opts.table);
+    } catch (const std::bad_alloc&) {
+        return table_too_large(opts.table);
+    } catch (const std::length_error&) {
+        return table_too_large(opts.table);
+    }
+    if (table->size() == 0) {
         std::fprintf(stderr, "zelmora-tag: the district table %s holds no callsigns\n",
-                     opts.table.c_str());
+                     common::escaped(opts.table).c_str());
         return table_error;
     }
 
-    tagger run(opts, table);
+    tagger run(opts, *table);
     int status = ok;
     for (const std::string& log : logs_without_clashes(run, opts.logs, status)) {
         int result = run.tag(log);

@@ -1,5 +1,6 @@
 #include "update.h"
 
+#include "common/escape.h"
 #include "processing/hashmapper.h"
 #include "settings/config.h"
 #include "settings/locations.h"
@@ -101,22 +102,6 @@ bool is_http_url(std::string_view url) {
     return true;
 }
 
-// `text` fit for a terminal: control bytes, DEL and bytes above 127 as \xHH.
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7f) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // Reads the arguments after the program name; false with a message for bad usage.
 bool parse(int argc, char** argv, options& o) {
     for (int i = 1; i < argc; ++i) {
@@ -140,7 +125,7 @@ bool parse(int argc, char** argv, options& o) {
                 std::fprintf(stderr,
                              "zelmora-tag: --url needs an http address, "
                              "http://HOST[:PORT][/PATH]: %s\n",
-                             escaped(url).c_str());
+                             common::escaped(url).c_str());
                 return false;
             }
             o.url = url;
@@ -153,7 +138,8 @@ bool parse(int argc, char** argv, options& o) {
                 return false;
             }
         } else {
-            std::fprintf(stderr, "zelmora-tag: %s cannot go with --update\n", arg.c_str());
+            std::fprintf(stderr, "zelmora-tag: %s cannot go with --update\n",
+                         common::escaped(arg).c_str());
             return false;
         }
     }
@@ -232,19 +218,24 @@ int update_command(int argc, char** argv) {
                           std::int32_t) { entries = table->size(); };
 
     const update::result r = update::run(net, where, hooks);
+    // The paths, the address and the failure's text (which may quote the
+    // server) as messages show them.
+    const std::string table = common::escaped(where.table_path);
+    const std::string url = common::escaped(where.url);
+    const std::string detail = common::escaped(r.detail);
     switch (r.what) {
     case update::outcome::installed:
-        std::printf("installed %s: %zu entries, %d bytes announced, day %d\n",
-                    where.table_path.c_str(), entries, r.size, r.day);
+        std::printf("installed %s: %zu entries, %d bytes announced, day %d\n", table.c_str(),
+                    entries, r.size, r.day);
         return done;
     case update::outcome::not_required:
-        std::printf("update not required: %s is the published copy\n", where.table_path.c_str());
+        std::printf("update not required: %s is the published copy\n", table.c_str());
         return done;
     case update::outcome::declined:
         if (unasked)
             std::printf("a newer district table is available at %s; run zelmora-tag --update "
                         "--yes to install it\n",
-                        where.url.c_str());
+                        url.c_str());
         else
             std::printf("update declined; nothing changed\n");
         return done;
@@ -252,21 +243,21 @@ int update_command(int argc, char** argv) {
         std::fprintf(stderr,
                      "zelmora-tag: can't connect to the server or the file does not "
                      "exist: %s\n",
-                     r.detail.c_str());
+                     detail.c_str());
         return cant_connect;
     case update::outcome::download_failed:
     case update::outcome::refused:
     case update::outcome::cancelled:
-        std::fprintf(stderr, "zelmora-tag: can't download the file: %s\n", r.detail.c_str());
+        std::fprintf(stderr, "zelmora-tag: can't download the file: %s\n", detail.c_str());
         return cant_download;
     case update::outcome::save_failed:
-        std::fprintf(stderr, "zelmora-tag: %s\n", r.detail.c_str());
+        std::fprintf(stderr, "zelmora-tag: %s\n", detail.c_str());
         return save_failed;
     case update::outcome::settings_refused:
         std::fprintf(stderr,
                      "zelmora-tag: the new table is in place, but Config.ini refused the "
                      "write: %s\n",
-                     r.detail.c_str());
+                     detail.c_str());
         return settings_refused;
     }
     return cant_download; // not reached: every outcome is handled above

@@ -21,6 +21,8 @@ std::string error_text(int error) {
         return "File too large";
     case unsafe_link:
         return "Another user's symbolic link in a sticky world-writable folder";
+    case became_shorter:
+        return "The file became shorter while it was read";
     default:
         return std::strerror(error);
     }
@@ -156,7 +158,24 @@ input::input(const std::string& path) {
 
 input::input(int descriptor, bool owned)
     : fd(descriptor), owns(owned), open_error(descriptor < 0 ? EBADF : 0),
-      size(regular_length(descriptor)) {}
+      size(regular_length(descriptor)) {
+    // Standard input redirected from a file may stand anywhere in it.
+    if (size >= 0) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        position = at < 0 ? 0 : static_cast<std::int64_t>(at);
+    }
+}
+
+ssize_t input::read(void* data, std::size_t count) {
+    const ssize_t got = read_some(fd, data, count);
+    if (got > 0)
+        position += got;
+    else if (got == 0 && count > 0 && position < size) {
+        errno = became_shorter;
+        return -1;
+    }
+    return got;
+}
 
 input::~input() {
     if (owns)
@@ -164,7 +183,8 @@ input::~input() {
 }
 
 input::input(input&& other) noexcept
-    : fd(other.fd), owns(other.owns), open_error(other.open_error), size(other.size) {
+    : fd(other.fd), owns(other.owns), open_error(other.open_error), size(other.size),
+      position(other.position) {
     other.fd = -1;
 }
 
@@ -176,6 +196,7 @@ input& input::operator=(input&& other) noexcept {
         owns = other.owns;
         open_error = other.open_error;
         size = other.size;
+        position = other.position;
         other.fd = -1;
     }
     return *this;

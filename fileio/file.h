@@ -19,6 +19,7 @@ inline constexpr int temp_name_taken = 0x10002;  // the temporary file's name wa
 inline constexpr int same_file = 0x10003;        // the output is the input itself
 inline constexpr int too_large = 0x10004;        // over the size the caller accepts
 inline constexpr int unsafe_link = 0x10005;      // another user's link in a shared sticky folder
+inline constexpr int became_shorter = 0x10006;   // a file read ended before its length at open
 
 // What an error code means, for a message: strerror() for errno values.
 std::string error_text(int error);
@@ -94,13 +95,18 @@ public:
     // The file's length at open; -1 unless it is a regular file.
     std::int64_t length() const { return size; }
     std::optional<file_id> id() const { return id_of(fd); }
-    ssize_t read(void* data, std::size_t count) { return read_some(fd, data, count); }
+    // read_some(). A regular file that ends before the length it had at open
+    // (it was truncated meanwhile) is a failure with errno became_shorter:
+    // what was read is not the whole file. A file that grows is read to its
+    // new end.
+    ssize_t read(void* data, std::size_t count);
 
 private:
     int fd = -1;
     bool owns = true;
     int open_error = 0;
     std::int64_t size = -1;
+    std::int64_t position = 0; // where reading stands, counted from the file's start
 };
 
 enum class read_status {

@@ -17,6 +17,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,11 +36,14 @@ struct outcome {
     std::string err; // standard error
 };
 
-// Where the program's standard input comes from.
+// Where the program's standard input comes from, and what else its start
+// sets.
 struct input {
     std::string piped;         // bytes written into a pipe
     std::string file;          // or: this file opened for reading
     std::string stdout_append; // standard output appended to this file
+    rlim_t address_space = 0;  // the program's RLIMIT_AS in bytes; 0: unchanged
+    std::string program = ZELMORA_TAG;
 };
 
 // Runs zelmora-tag with `args` (no shell), standard output and standard
@@ -62,11 +66,15 @@ outcome run(const tempdir& dir, const std::vector<std::string>& args, const inpu
         ::dup2(out_fd, STDOUT_FILENO);
         ::dup2(err_fd, STDERR_FILENO);
         ::close(pipe_fds[1]);
-        std::vector<char*> argv{const_cast<char*>(ZELMORA_TAG)};
+        if (in.address_space != 0) {
+            const rlimit limit{in.address_space, in.address_space};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        std::vector<char*> argv{const_cast<char*>(in.program.c_str())};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(ZELMORA_TAG, argv.data());
+        ::execv(in.program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(pipe_fds[0]);
@@ -234,6 +242,58 @@ TEST_P(NoTable, errorExitFiveNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Table, NoTable, ::testing::ValuesIn(no_tables),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELMORA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELMORA_ASAN 1
+#endif
+#endif
+
+// A district table of `entries` distinct callsigns.
+std::string generated_table(int entries) {
+    std::string table;
+    table.reserve(static_cast<std::size_t>(entries) * 16);
+    char line[32];
+    for (int i = 0; i < entries; ++i) {
+        std::snprintf(line, sizeof line, "UA%07d=XY-12\r\n", i);
+        table += line;
+    }
+    return table;
+}
+
+// A table too large for the memory the program may have is a clear failure,
+// exit status 5 with nothing written, not an abort; the same limit leaves
+// room for a table of ordinary size.
+TEST_F(Cli, tableBeyondMemory_exitsFiveNothingWritten) {
+#ifdef ZELMORA_ASAN
+    GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit";
+#endif
+    constexpr rlim_t limit = rlim_t(64) << 20;
+    write_file(dir.file("log.adi"), one_contact);
+    write_file(dir.file("small.txt"), generated_table(100'000) + "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("big\x1b[2J.txt"), generated_table(2'000'000));
+
+    auto small =
+        run(dir, {"--table", dir.file("small.txt"), dir.file("log.adi")}, {{}, {}, {}, limit});
+    EXPECT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(read_file(dir.file("log_RDA.adi")), one_contact_tagged);
+    std::filesystem::remove(dir.file("log_RDA.adi"));
+
+    const auto before = names_in(dir.path());
+    for (const std::vector<std::string>& logs :
+         {std::vector<std::string>{dir.file("log.adi")}, std::vector<std::string>{"-"}}) {
+        std::vector<std::string> args{"--table", dir.file("big\x1b[2J.txt")};
+        args.insert(args.end(), logs.begin(), logs.end());
+        auto o = run(dir, args, {one_contact, {}, {}, limit});
+        EXPECT_EQ(o.status, 5) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "zelmora-tag: not enough memory to load the district table " +
+                             dir.file("big\\x1b[2J.txt") + "\n");
+        EXPECT_EQ(names_in(dir.path()), before);
+    }
+}
+
 // Looked up means a U or R call of its declared length: the others are not
 // counted as missing.
 const std::string mixed_log = "<CALL:6>UA9XYZ <EOR>\r\n"
@@ -267,6 +327,80 @@ TEST_F(Cli, missing_listsCallsNotFoundMostFrequentFirstAfterTheLine) {
         << lines[4];
     EXPECT_EQ(lines[5], "RA1CC 1");
     EXPECT_EQ(o.err, "");
+}
+
+// The bytes of `text` that a terminal would act on: controls other than the
+// line feed, DEL and the C1 controls in UTF-8.
+std::string raw_controls(const std::string& text) {
+    std::string found;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xc2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+        if ((c < 0x20 && c != '\n') || c == 0x7f || c1)
+            found += std::to_string(i) + " ";
+    }
+    return found;
+}
+
+// Escape sequences in a log's callsigns and in file names reach the
+// terminal escaped, on standard output and standard error alike; the tagged
+// log keeps its bytes, and Cyrillic names stay readable.
+TEST_F(Cli, controlBytesInNamesAndCallsigns_printedEscaped) {
+    const std::string title = "\x1b]0;owned\a";
+    const std::string log = dir.file("log" + title + ".adi");
+    const std::string call = "UA\x1b[2J\xc2\x9b"
+                             "1m";
+    const std::string contacts = one_contact + "<CALL:10>" + call + " <EOR>\r\n";
+    write_file(log, contacts);
+    write_file(dir.file("журнал.adi"), one_contact);
+
+    auto o = tag({"--missing", log, dir.file("журнал.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(raw_controls(o.out), "") << o.out;
+    auto lines = lines_of(o.out);
+    ASSERT_EQ(lines.size(), 3u) << o.out;
+    EXPECT_TRUE(lines[0].starts_with(dir.file("log\\x1b]0;owned\\x07_RDA.adi: 2 CALL fields")))
+        << lines[0];
+    EXPECT_EQ(lines[1], "UA\\x1b[2J\\xc2\\x9b1m 1");
+    EXPECT_TRUE(lines[2].starts_with(dir.file("журнал_RDA.adi: "))) << lines[2];
+    std::string tagged = contacts;
+    tagged.replace(0, one_contact.size(), one_contact_tagged);
+    EXPECT_EQ(read_file(dir.file("log" + title + "_RDA.adi")), tagged);
+
+    const std::string other_table = dir.file("none" + title + ".txt");
+    const std::vector<std::vector<std::string>> failures = {
+        {"--table", table, dir.file("none" + title + ".adi")},         // cannot open
+        {"--table", other_table, log},                                 // no table
+        {"--table", table, "--frobnicate" + title, log},               // unknown option
+        {"--table", table, "-o", log, log},                            // the log itself
+        {"--table", table, log, dir.file("log" + title + "_RDA.adi")}, // another log's output
+        {"--update", "--frobnicate" + title},                          // cannot go with --update
+    };
+    for (const auto& args : failures) {
+        auto failed = run(dir, args);
+        EXPECT_NE(failed.status, 0) << args.back();
+        EXPECT_NE(failed.err.find("\\x1b"), std::string::npos) << failed.err;
+        EXPECT_EQ(raw_controls(failed.err), "") << failed.err;
+        EXPECT_EQ(raw_controls(failed.out), "") << failed.out;
+    }
+}
+
+// The folders that --help names are escaped too: a copy of the program in
+// a folder whose name holds an escape sequence.
+TEST(CliHelp, folderWithControlBytes_printedEscaped) {
+    tempdir dir;
+    const std::string folder = dir.file("bin\x1b]0;owned\a");
+    std::filesystem::create_directory(folder);
+    const std::string program = folder + "/zelmora-tag";
+    std::filesystem::copy_file(ZELMORA_TAG, program);
+    input in;
+    in.program = program;
+    auto o = run(dir, {"--help"}, in);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(raw_controls(o.out), "") << o.out;
+    EXPECT_TRUE(contains(o.out, dir.file("bin\\x1b]0;owned\\x07/"))) << o.out;
 }
 
 TEST_F(Cli, withoutMissing_onlyTheCountIsShown) {

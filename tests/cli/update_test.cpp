@@ -132,6 +132,18 @@ const Case cases[] = {
      0,
      "installed",
      true},
+    {"cantDownload_lengthUnreadable",
+     {head, "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775813\r\n\r\n" + served},
+     "--yes",
+     11,
+     "unreadable Content-Length",
+     false},
+    {"cantDownload_lengthTooLarge",
+     {head, "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n" + served},
+     "--yes",
+     11,
+     "larger than",
+     false},
 };
 
 class Outcomes : public CliUpdate, public testing::WithParamInterface<Case> {};
@@ -224,8 +236,7 @@ TEST_F(CliUpdate, settingsRefused_exitsThirteenTableInPlace) {
 }
 
 // A --url that is no plain http address with a host is bad usage, found
-// before any request, and is echoed with control bytes, DEL and bytes above
-// 127 escaped. Well-formed ones go on to the request (nothing listens: 10).
+// before any request, and is echoed with control bytes and DEL escaped. Well-formed ones go on to the request (nothing listens: 10).
 TEST_F(CliUpdate, malformedUrl_exitsTwoEchoedEscaped) {
     const std::string port = std::to_string(http_test::dead_port());
     struct UrlCase {
@@ -243,9 +254,9 @@ TEST_F(CliUpdate, malformedUrl_exitsTwoEchoedEscaped) {
         {"spaceInHost", "'http://rda host/rda.txt'", 2, "rda host"},
         {"spaceInPath", "'http://127.0.0.1/rda txt'", 2, "rda txt"},
         {"lineEndsInPath", "'http://127.0.0.1/rda.txt\r\nX-Evil: 1'", 2,
-         "rda.txt\\x0D\\x0AX-Evil: 1"},
+         "rda.txt\\x0d\\x0aX-Evil: 1"},
         {"tabInPath", "'http://127.0.0.1/\t'", 2, "/\\x09"},
-        {"nonAsciiHost", "'http://\xd1\x80\xd0\xb4\xd0\xb0/rda.txt'", 2, "http://\\xD1\\x80"},
+        {"nonAsciiHost", "'http://\xd1\x80\xd0\xb4\xd0\xb0/rda.txt'", 2, "http://\xd1\x80\xd0\xb4"},
         {"userInfo", "http://me@127.0.0.1/rda.txt", 2, "me@"},
         {"portZero", "http://127.0.0.1:0/rda.txt", 2, ":0/"},
         {"portTooLarge", "http://127.0.0.1:65536/rda.txt", 2, ":65536"},
@@ -266,13 +277,32 @@ TEST_F(CliUpdate, malformedUrl_exitsTwoEchoedEscaped) {
             EXPECT_EQ(std::count_if(o.err.begin(), o.err.end(),
                                     [](char ch) {
                                         return static_cast<unsigned char>(ch) < 0x20 ||
-                                               static_cast<unsigned char>(ch) >= 0x7f;
+                                               static_cast<unsigned char>(ch) == 0x7f;
                                     }),
                       1) // the final line end only
                 << o.err;
         }
         EXPECT_EQ(read_file(dir.file("rda.txt")), oldTable);
     }
+}
+
+// An address that holds an escape sequence is echoed escaped in the error,
+// and nothing is written.
+TEST_F(CliUpdate, urlWithControlBytes_echoedEscaped) {
+    const outcome o =
+        run("--update --yes --url 'http://127.0.0.1:" + std::to_string(http_test::dead_port()) +
+            "/rda\x1b]0;owned\a.txt'");
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.err.find("rda\\x1b]0;owned\\x07.txt"), std::string::npos) << o.err;
+    for (const std::string* text : {&o.out, &o.err})
+        EXPECT_EQ(std::count_if(text->begin(), text->end(),
+                                [](char c) {
+                                    const auto b = static_cast<unsigned char>(c);
+                                    return (b < 0x20 && b != '\n') || b == 0x7f;
+                                }),
+                  0)
+            << *text;
+    EXPECT_EQ(read_file(dir.file("rda.txt")), oldTable);
 }
 
 TEST_F(CliUpdate, badUsage_exitsTwo) {

@@ -153,6 +153,47 @@ TEST(Input, regularFile_givesLengthIdAndBytes) {
     EXPECT_EQ(piped.read(bytes, sizeof bytes), 0);
 }
 
+// A file that another program cuts short while it is read fails the read
+// that finds its end early; one that grows is read to its new end. What
+// counts is the length at open, from where reading started.
+TEST(Input, fileCutShortWhileRead_failsAtItsEnd_grownFileReadWhole) {
+    tempdir dir;
+    char bytes[16];
+    write_file(dir.file("cut"), "0123456789");
+    fileio::input cut(dir.file("cut"));
+    EXPECT_EQ(cut.read(bytes, 4), 4);
+    ASSERT_EQ(::truncate(dir.file("cut").c_str(), 6), 0);
+    EXPECT_EQ(cut.read(bytes, sizeof bytes), 2);
+    errno = 0;
+    EXPECT_EQ(cut.read(bytes, sizeof bytes), -1);
+    EXPECT_EQ(errno, fileio::became_shorter);
+    EXPECT_EQ(fileio::error_text(fileio::became_shorter),
+              "The file became shorter while it was read");
+
+    // Cut exactly where reading stands: the next read finds the end early.
+    write_file(dir.file("at"), "0123456789");
+    fileio::input at(dir.file("at"));
+    EXPECT_EQ(at.read(bytes, 4), 4);
+    ASSERT_EQ(::truncate(dir.file("at").c_str(), 4), 0);
+    EXPECT_EQ(at.read(bytes, sizeof bytes), -1);
+
+    write_file(dir.file("grown"), "0123456789");
+    fileio::input grown(dir.file("grown"));
+    EXPECT_EQ(grown.read(bytes, 4), 4);
+    write_file(dir.file("grown"), "0123456789abcd");
+    EXPECT_EQ(grown.read(bytes, sizeof bytes), 10);
+    EXPECT_EQ(grown.read(bytes, sizeof bytes), 0);
+
+    // Standard input redirected from a file, a part of it read already.
+    write_file(dir.file("rest"), "0123456789");
+    const int fd = ::open(dir.file("rest").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 7, SEEK_SET), 7);
+    fileio::input rest(fd, true);
+    EXPECT_EQ(rest.read(bytes, sizeof bytes), 3);
+    EXPECT_EQ(rest.read(bytes, sizeof bytes), 0);
+}
+
 TEST(ReadWholeFile, limitIsExact_missingAndOddFilesTold) {
     tempdir dir;
     std::string out = "stale";

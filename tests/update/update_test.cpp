@@ -389,6 +389,15 @@ const ServerCase serverCases[] = {
      outcome::installed},
     {"announcedBeyondLimit", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\nRK3NEW=NE-05\n",
      outcome::download_failed},
+    // A table whose length cannot be read would be taken up to the close,
+    // and a cut-off table installed.
+    {"lengthUnreadable", "HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n" + served,
+     outcome::download_failed},
+    {"lengthBeyond63Bits",
+     "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775813\r\n\r\n" + served,
+     outcome::download_failed},
+    {"lengthTwoToThe31", "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n" + served,
+     outcome::download_failed},
 };
 
 class Server : public testing::TestWithParam<ServerCase> {};
