@@ -42,12 +42,17 @@ bool is_state_code(std::string_view code) {
     return code.size() == 2 && codes().has(code[0], code[1]);
 }
 
-std::string_view state_name(std::string_view code) {
+const rda_state* find_state(std::string_view code) {
     const auto* end = std::end(rda_states);
     const auto* it =
         std::lower_bound(std::begin(rda_states), end, code,
                          [](const rda_state& s, std::string_view c) { return s.code < c; });
-    return it != end && it->code == code ? it->name : std::string_view();
+    return it != end && it->code == code ? it : nullptr;
+}
+
+std::string_view state_name(std::string_view code) {
+    const rda_state* s = find_state(code);
+    return s ? s->name : std::string_view();
 }
 
 bool is_rda_district(std::string_view value) {

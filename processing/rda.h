@@ -16,6 +16,9 @@ namespace processing {
 // as ADIF writes it (two upper-case letters).
 bool is_state_code(std::string_view code);
 
+// The entry of a STATE code, null for a code that is none.
+const rda_state* find_state(std::string_view code);
+
 // The ADIF name of a STATE code, empty for a code that is none.
 std::string_view state_name(std::string_view code);
 
