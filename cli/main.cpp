@@ -2,8 +2,10 @@
 #include "fileio/file.h"
 #include "fileio/paths.h"
 #include "fileio/replacement.h"
+#include "processing/districts.h"
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"
+#include "processing/rda.h"
 #include "processing/run.h"
 #include "settings/locations.h"
 #include "update.h"
@@ -17,9 +19,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -36,6 +40,7 @@ enum exit_code {
     log_error = 3,
     output_error = 4,
     table_error = 5,
+    table_faults = 6,
 };
 
 const char usage[] =
@@ -52,32 +57,57 @@ const char usage[] =
     "  --missing          after each log's line, list the callsigns looked up and\n"
     "                     not found in the table: CALLSIGN COUNT lines, most\n"
     "                     frequent first\n"
+    "  --conflicts        after each log's line, list the contacts that already\n"
+    "                     carry a district other than the table's (or a STATE\n"
+    "                     that disagrees with their CNTY), left as they are:\n"
+    "                     CALLSIGN LOG_DISTRICT TABLE_DISTRICT COUNT lines, most\n"
+    "                     frequent first\n"
     "  -q, --quiet        no line for each log and no progress bar (errors, and\n"
-    "                     the --missing list, are still shown)\n"
+    "                     the --missing and --conflicts lists, are still shown)\n"
     "  --version          show the version and exit\n"
     "  -h, --help         show this text and exit\n"
     "\n"
     "Each log's line goes to standard output, or to standard error when the tagged\n"
     "log itself goes to standard output.\n"
     "\n"
+    "Usage: zelmora-tag --districts[=csv] [--table FILE] [-q] LOG...\n"
+    "Writes nothing. Prints the RDA districts worked in all the logs together,\n"
+    "each contact counted with the district it carries, else the table's: the\n"
+    "number of districts, then a line for each oblast with its STATE code, its\n"
+    "name, its districts worked and their contacts. --districts=csv prints the\n"
+    "same as CSV.\n"
+    "\n"
+    "Usage: zelmora-tag --check-table [FILE]\n"
+    "Lists the entries of the district table FILE (default: the --table FILE, else\n"
+    "the program's rda.txt) whose district is not an RDA district such as MO-12,\n"
+    "as \"line N: CALLSIGN=VALUE: not an RDA district\" lines (\"(meant TB-02?)\"\n"
+    "added for a value such as TB02), then a line of the counts. The table is\n"
+    "never changed.\n"
+    "\n"
     "Exit status:\n"
-    "  0  every log was tagged\n"
+    "  0  every log was tagged (--districts: read; --check-table: no such entry)\n"
     "  1  every log was tagged, but this report could not be written\n"
     "  2  bad usage\n"
     "  3  a log could not be opened or read\n"
     "  4  an output could not be written\n"
     "  5  the district table is missing, unreadable or empty (nothing is written)\n"
+    "  6  --check-table: some entries of the table are not RDA districts\n"
     "  129, 130, 143  ended by SIGHUP, SIGINT or SIGTERM (the partial output removed)\n"
     "With several failed logs, the status of the first failure.\n";
 
 // The standard streams' name on the command line.
 const std::string standard_stream = "-";
 
+enum class districts_form { none, text, csv };
+
 struct options {
-    std::string table;             // empty: rda.txt beside the program
-    std::string output;            // empty: derived from the log's name
-    bool missing = false;          // list the callsigns not found
-    bool quiet = false;            // no per-log line, no progress bar
+    std::string table;                               // empty: rda.txt beside the program
+    std::string output;                              // empty: derived from the log's name
+    bool missing = false;                            // list the callsigns not found
+    bool conflicts = false;                          // list the contacts in conflict with the table
+    bool quiet = false;                              // no per-log line, no progress bar
+    districts_form districts = districts_form::none; // count districts, write nothing
+    bool check_table = false;      // list the table's entries that are no districts
     std::vector<std::string> logs; // "-" is standard input
 };
 
@@ -118,6 +148,24 @@ bool take_value(const std::string& arg, int argc, char** argv, int& i, options& 
     return false;
 }
 
+// --check-table takes the table as its one argument or from --table, and no
+// option of a run.
+action check_table_usage(options& opts) {
+    if (opts.logs.size() > 1 || (opts.logs.size() == 1 && !opts.table.empty()) ||
+        !opts.output.empty() || opts.missing || opts.conflicts ||
+        opts.districts != districts_form::none || opts.logs == std::vector<std::string>{""}) {
+        std::fputs("zelmora-tag: --check-table checks one table: --check-table FILE, or "
+                   "--table FILE --check-table\n",
+                   stderr);
+        return action::bad_usage;
+    }
+    if (!opts.logs.empty()) {
+        opts.table = opts.logs[0];
+        opts.logs.clear();
+    }
+    return action::run;
+}
+
 // Reads the command line into `opts`. Bad usage is explained on standard
 // error here.
 action parse(int argc, char** argv, options& opts) {
@@ -138,10 +186,30 @@ action parse(int argc, char** argv, options& opts) {
             return action::version;
         else if (arg == "--missing")
             opts.missing = true;
-        else if (arg == "-q" || arg == "--quiet")
+        else if (arg == "--conflicts")
+            opts.conflicts = true;
+        else if (arg == "--districts")
+            opts.districts = districts_form::text;
+        else if (arg == "--districts=csv")
+            opts.districts = districts_form::csv;
+        else if (arg == "--check-table")
+            opts.check_table = true;
+        else if (arg.starts_with("--check-table=")) {
+            opts.check_table = true;
+            opts.logs.push_back(arg.substr(std::string_view("--check-table=").size()));
+        } else if (arg == "-q" || arg == "--quiet")
             opts.quiet = true;
         else if (!take_value(arg, argc, argv, i, opts))
             return action::bad_usage;
+    }
+    if (opts.check_table)
+        return check_table_usage(opts);
+    if (opts.districts != districts_form::none &&
+        (!opts.output.empty() || opts.missing || opts.conflicts)) {
+        std::fputs("zelmora-tag: --districts writes nothing: -o, --missing and --conflicts do not "
+                   "go with it\n",
+                   stderr);
+        return action::bad_usage;
     }
     if (opts.logs.empty()) {
         std::fputs(usage, stderr);
@@ -211,6 +279,49 @@ public:
 
 private:
     std::map<std::string, std::uint64_t, std::less<>> counts;
+};
+
+// Bytes of a log or a table that would act on a terminal (control bytes and
+// DEL) shown as \xHH.
+std::string shown(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c < 0x20 || c == 0x7f) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// Contacts in conflict with the table, with how often each was met: one
+// entry per callsign and pair of districts.
+class conflict_list {
+public:
+    void add(std::string_view callsign, std::string_view carried, std::string_view table) {
+        auto key = std::make_tuple(std::string(callsign), std::string(carried), std::string(table));
+        ++counts[std::move(key)];
+    }
+    // "CALLSIGN LOG_DISTRICT TABLE_DISTRICT COUNT" lines, most frequent first,
+    // equal counts in byte order; an empty log district shows as "".
+    void print(std::FILE* to) const {
+        std::vector<std::pair<key_type, std::uint64_t>> sorted(counts.begin(), counts.end());
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        for (const auto& [key, count] : sorted) {
+            const auto& [callsign, carried, table] = key;
+            std::fprintf(to, "%s %s %s %llu\n", shown(callsign).c_str(),
+                         carried.empty() ? "\"\"" : shown(carried).c_str(), shown(table).c_str(),
+                         static_cast<unsigned long long>(count));
+        }
+    }
+
+private:
+    using key_type = std::tuple<std::string, std::string, std::string>;
+    std::map<key_type, std::uint64_t> counts;
 };
 
 using fileio::file_id;
@@ -287,6 +398,7 @@ public:
             return refused;
 
         missing_calls missing;
+        conflict_list conflicts;
         processing::run_result r;
         {
             progress_bar bar(shown_log, !opts.quiet);
@@ -295,6 +407,11 @@ public:
             hooks.advance = [&](std::int64_t n) { bar.advance(n); };
             if (opts.missing)
                 hooks.missing = [&](std::string_view call) { missing.add(call); };
+            if (opts.conflicts)
+                hooks.conflict = [&](std::string_view call, std::string_view carried,
+                                     std::string_view in_table) {
+                    conflicts.add(call, carried, in_table);
+                };
             r = run(log, output, std::move(hooks));
         }
         switch (r.status) {
@@ -302,14 +419,17 @@ public:
             if (!opts.quiet)
                 std::fprintf(report,
                              "%s: %llu CALL fields examined, %llu contacts tagged, %llu already "
-                             "tagged, %llu calls not found, %d.%03d s\n",
+                             "tagged, %llu calls not found, %llu conflicts, %d.%03d s\n",
                              shown_output.c_str(), static_cast<unsigned long long>(r.examined),
                              static_cast<unsigned long long>(r.tagged),
                              static_cast<unsigned long long>(r.already_tagged),
-                             static_cast<unsigned long long>(r.not_found), r.seconds,
+                             static_cast<unsigned long long>(r.not_found),
+                             static_cast<unsigned long long>(r.conflicts), r.seconds,
                              r.milliseconds);
             if (opts.missing)
                 missing.print(report);
+            if (opts.conflicts)
+                conflicts.print(report);
             std::fflush(report);
             return ok;
         case processing::run_status::input_unopenable:
@@ -383,6 +503,62 @@ private:
         return output_error;
     }
 };
+
+// Counts the districts worked in the logs, all together, and prints them;
+// nothing is written. A log that cannot be read is reported and the others
+// still count.
+int count_districts(const options& opts, const processing::hashmapper& table) {
+    processing::district_summary summary;
+    int status = ok;
+    for (const std::string& log : opts.logs) {
+        const std::string shown_log = log == standard_stream ? std::string("standard input") : log;
+        processing::run_result r;
+        {
+            progress_bar bar(shown_log, !opts.quiet);
+            processing::progress hooks;
+            hooks.begin = [&](std::int64_t n) { bar.begin(n); };
+            hooks.advance = [&](std::int64_t n) { bar.advance(n); };
+            auto source = log == standard_stream ? processing::file_source(STDIN_FILENO, false)
+                                                 : processing::file_source(log);
+            r = processing::count_districts(std::move(source), &table, summary, std::move(hooks));
+        }
+        if (r.status == processing::run_status::done)
+            continue;
+        std::fprintf(stderr, "zelmora-tag: cannot %s %s: %s\n",
+                     r.status == processing::run_status::input_unopenable ? "open" : "read",
+                     shown_log.c_str(), fileio::error_text(r.error).c_str());
+        if (status == ok)
+            status = log_error;
+    }
+    const std::string text = opts.districts == districts_form::csv ? summary.csv() : summary.text();
+    std::fputs(text.c_str(), stdout);
+    return status;
+}
+
+// Lists the table's entries whose district is no RDA district, with the
+// district meant where it is plain; the table is only read.
+int check_table(const options& opts) {
+    if (!table_readable(opts.table))
+        return table_error;
+    processing::load_report report;
+    report.each = [](const processing::table_problem& p) {
+        std::string line = "line " + std::to_string(p.line) + ": " + shown(p.key) + "=" +
+                           shown(p.value) + ": not an RDA district";
+        if (const auto meant = processing::meant_district(p.value))
+            line += " (meant " + *meant + "?)";
+        std::puts(line.c_str());
+    };
+    const processing::hashmapper table(opts.table, &report);
+    if (table.size() == 0) {
+        std::fprintf(stderr, "zelmora-tag: the district table %s holds no callsigns\n",
+                     opts.table.c_str());
+        return table_error;
+    }
+    if (!opts.quiet)
+        std::printf("%s: %zu entries, %zu of them not RDA districts\n", opts.table.c_str(),
+                    table.size(), report.entries_not_rda);
+    return report.entries_not_rda > 0 ? table_faults : ok;
+}
 
 // A standard descriptor that is closed is taken by /dev/null opened for
 // reading, so that no file the program opens lands on it and a report to a
@@ -466,19 +642,31 @@ int main(int argc, char** argv) {
     case action::run:
         break;
     }
+    const bool table_given = !opts.table.empty();
     if (opts.table.empty())
         opts.table = settings::program_locations().table;
+    if (opts.check_table)
+        return finish_report(check_table(opts));
 
     // Without a table nothing would be tagged and every output would be an
     // untagged copy: nothing is written at all.
     if (!table_readable(opts.table))
         return table_error;
-    const processing::hashmapper table(opts.table);
+    processing::load_report report;
+    const processing::hashmapper table(opts.table, &report);
     if (table.size() == 0) {
         std::fprintf(stderr, "zelmora-tag: the district table %s holds no callsigns\n",
                      opts.table.c_str());
         return table_error;
     }
+    if (report.entries_not_rda > 0)
+        std::fprintf(stderr,
+                     "zelmora-tag: warning: %zu entries of the district table %s are not RDA "
+                     "districts (zelmora-tag --check-table%s%s lists them)\n",
+                     report.entries_not_rda, opts.table.c_str(), table_given ? " " : "",
+                     table_given ? opts.table.c_str() : "");
+    if (opts.districts != districts_form::none)
+        return finish_report(count_districts(opts, table));
 
     tagger run(opts, table);
     int status = ok;
