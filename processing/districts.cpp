@@ -47,8 +47,9 @@ std::string district_summary::text() const {
                " contacts\n";
     }
     if (others > 0)
-        out += std::to_string(others) + " contacts with a district that is no RDA district, not "
-                                        "counted\n";
+        out += std::to_string(others) +
+               " contacts with a district that is not an RDA district, not "
+               "counted\n";
     return out;
 }
 

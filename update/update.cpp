@@ -56,7 +56,7 @@ result run(transport& net, const target& where, const callbacks& hooks) {
         r.what = outcome::refused;
         r.detail = body.empty()                             ? "the body is empty"
                    : kind == processing::body_kind::not_rda ? "most of the body's entries are "
-                                                              "no RDA districts"
+                                                              "not RDA districts"
                                                             : "the body is no district table";
         return r;
     }

@@ -92,7 +92,7 @@ TEST_F(Summary, untaggedLog_countsTheTablesDistrictsOnce) {
     EXPECT_EQ(s.text(), "3 RDA districts worked in 4 contacts\n"
                         "MO Moscowskaya oblast: 2 districts, 3 contacts\n"
                         "NS Novosibirsk: 1 districts, 1 contacts\n"
-                        "1 contacts with a district that is no RDA district, not counted\n");
+                        "1 contacts with a district that is not an RDA district, not counted\n");
 }
 
 TEST_F(Summary, taggedLog_countsCarriedDistrictsByTheirOwnOblast) {
@@ -118,7 +118,7 @@ TEST_F(Summary, twoLogsTogether_textAndCsv) {
                         "NS Novosibirsk: 1 districts, 1 contacts\n"
                         "SP City of St. Petersburg: 1 districts, 1 contacts\n"
                         "TB Tambov: 1 districts, 1 contacts\n"
-                        "1 contacts with a district that is no RDA district, not counted\n");
+                        "1 contacts with a district that is not an RDA district, not counted\n");
     EXPECT_EQ(s.csv(), "STATE,name,districts,contacts\r\n"
                        "AB,\"Aginsky Buryatsky Autonomous Okrug\",1,1\r\n"
                        "MO,\"Moscowskaya oblast\",3,4\r\n"
