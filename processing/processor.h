@@ -3,12 +3,11 @@
 // district table. Plain C++, no Qt. One buffer of BufferSize bytes; CALL
 // fields that lie whole in it are parsed straight from it and their lookups
 // made together, and a field cut by the buffer's end goes through a
-// byte-by-byte examination whose state (at most 32 held bytes) is carried
+// byte-by-byte examination whose state (at most 80 held bytes) is carried
 // from read to read, so the output never depends on how the reads split the
 // input. A contact that already carries its district has its STATE and CNTY
-// values read from the bytes held for the look-ahead (at most 80 of them)
-// and compared with the table's district. The table and the writer are
-// borrowed: they must outlive process().
+// values read from those held bytes and compared with the table's district.
+// The table and the writer are borrowed: they must outlive process().
 #pragma once
 
 #include "source.h"
