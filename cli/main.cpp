@@ -6,8 +6,10 @@
 #include "fileio/file.h"
 #include "fileio/paths.h"
 #include "fileio/replacement.h"
+#include "processing/districts.h"
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"
+#include "processing/rda.h"
 #include "processing/run.h"
 #include "settings/locations.h"
 #include "update.h"
@@ -20,12 +22,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -42,6 +46,7 @@ enum exit_code {
     log_error = 3,
     output_error = 4,
     table_error = 5,
+    table_faults = 6,
 };
 
 const char usage[] =
@@ -58,8 +63,13 @@ const char usage[] =
     "  --missing          after each log's line, list the callsigns looked up and\n"
     "                     not found in the table: CALLSIGN COUNT lines, most\n"
     "                     frequent first\n"
+    "  --conflicts        after each log's line, list the contacts that already\n"
+    "                     carry a district other than the table's (or a STATE\n"
+    "                     that disagrees with their CNTY), left as they are:\n"
+    "                     CALLSIGN LOG_DISTRICT TABLE_DISTRICT COUNT lines, most\n"
+    "                     frequent first\n"
     "  -q, --quiet        no line for each log and no progress bar (errors, and\n"
-    "                     the --missing list, are still shown)\n"
+    "                     the --missing and --conflicts lists, are still shown)\n"
     "  --version          show the version and exit\n"
     "  -h, --help         show this text and exit\n"
     "\n"
@@ -67,14 +77,29 @@ const char usage[] =
     "log itself goes to standard output. Control characters in the names and\n"
     "callsigns printed show as \\xHH, a backslash as \\\\.\n"
     "\n"
+    "Usage: zelmora-tag --districts[=csv] [--table FILE] [-q] LOG...\n"
+    "Writes nothing. Prints the RDA districts worked in all the logs together,\n"
+    "each contact counted with the district it carries, else the table's: the\n"
+    "number of districts, then a line for each oblast with its STATE code, its\n"
+    "name, its districts worked and their contacts. --districts=csv prints the\n"
+    "same as CSV.\n"
+    "\n"
+    "Usage: zelmora-tag --check-table [FILE]\n"
+    "Lists the entries of the district table FILE (default: the --table FILE, else\n"
+    "the program's rda.txt) whose district is not an RDA district such as MO-12,\n"
+    "as \"line N: CALLSIGN=VALUE: not an RDA district\" lines (\"(meant TB-02?)\"\n"
+    "added for a value such as TB02), then a line of the counts. The table is\n"
+    "never changed.\n"
+    "\n"
     "Exit status:\n"
-    "  0  every log was tagged\n"
+    "  0  every log was tagged (--districts: read; --check-table: no such entry)\n"
     "  1  every log was tagged, but this report could not be written\n"
     "  2  bad usage\n"
     "  3  a log could not be opened or read (or became shorter while it was read)\n"
     "  4  an output could not be written\n"
     "  5  the district table is missing, unreadable, empty or too large for the\n"
     "     memory (nothing is written)\n"
+    "  6  --check-table: some entries of the table are not RDA districts\n"
     "  129, 130, 141, 143  ended by SIGHUP, SIGINT, SIGPIPE (the reader of a pipe\n"
     "                      quit) or SIGTERM; the partial output is removed\n"
     "With several failed logs, the status of the first failure.\n";
@@ -82,11 +107,16 @@ const char usage[] =
 // The standard streams' name on the command line.
 const std::string standard_stream = "-";
 
+enum class districts_form { none, text, csv };
+
 struct options {
-    std::string table;             // empty: rda.txt beside the program
-    std::string output;            // empty: derived from the log's name
-    bool missing = false;          // list the callsigns not found
-    bool quiet = false;            // no per-log line, no progress bar
+    std::string table;                               // empty: rda.txt beside the program
+    std::string output;                              // empty: derived from the log's name
+    bool missing = false;                            // list the callsigns not found
+    bool conflicts = false;                          // list the contacts in conflict with the table
+    bool quiet = false;                              // no per-log line, no progress bar
+    districts_form districts = districts_form::none; // count districts, write nothing
+    bool check_table = false;      // list the table's entries that are no districts
     std::vector<std::string> logs; // "-" is standard input
 };
 
@@ -127,6 +157,24 @@ bool take_value(const std::string& arg, int argc, char** argv, int& i, options& 
     return false;
 }
 
+// --check-table takes the table as its one argument or from --table, and no
+// option of a run.
+action check_table_usage(options& opts) {
+    if (opts.logs.size() > 1 || (opts.logs.size() == 1 && !opts.table.empty()) ||
+        !opts.output.empty() || opts.missing || opts.conflicts ||
+        opts.districts != districts_form::none || opts.logs == std::vector<std::string>{""}) {
+        std::fputs("zelmora-tag: --check-table checks one table: --check-table FILE, or "
+                   "--table FILE --check-table\n",
+                   stderr);
+        return action::bad_usage;
+    }
+    if (!opts.logs.empty()) {
+        opts.table = opts.logs[0];
+        opts.logs.clear();
+    }
+    return action::run;
+}
+
 // Reads the command line into `opts`. Bad usage is explained on standard
 // error here.
 action parse(int argc, char** argv, options& opts) {
@@ -147,10 +195,30 @@ action parse(int argc, char** argv, options& opts) {
             return action::version;
         else if (arg == "--missing")
             opts.missing = true;
-        else if (arg == "-q" || arg == "--quiet")
+        else if (arg == "--conflicts")
+            opts.conflicts = true;
+        else if (arg == "--districts")
+            opts.districts = districts_form::text;
+        else if (arg == "--districts=csv")
+            opts.districts = districts_form::csv;
+        else if (arg == "--check-table")
+            opts.check_table = true;
+        else if (arg.starts_with("--check-table=")) {
+            opts.check_table = true;
+            opts.logs.push_back(arg.substr(std::string_view("--check-table=").size()));
+        } else if (arg == "-q" || arg == "--quiet")
             opts.quiet = true;
         else if (!take_value(arg, argc, argv, i, opts))
             return action::bad_usage;
+    }
+    if (opts.check_table)
+        return check_table_usage(opts);
+    if (opts.districts != districts_form::none &&
+        (!opts.output.empty() || opts.missing || opts.conflicts)) {
+        std::fputs("zelmora-tag: --districts writes nothing: -o, --missing and --conflicts do not "
+                   "go with it\n",
+                   stderr);
+        return action::bad_usage;
     }
     if (opts.logs.empty()) {
         std::fputs(usage, stderr);
@@ -224,6 +292,33 @@ private:
     std::map<std::string, std::uint64_t, std::less<>> counts;
 };
 
+// Contacts in conflict with the table, with how often each was met: one
+// entry per callsign and pair of districts.
+class conflict_list {
+public:
+    void add(std::string_view callsign, std::string_view carried, std::string_view table) {
+        auto key = std::make_tuple(std::string(callsign), std::string(carried), std::string(table));
+        ++counts[std::move(key)];
+    }
+    // "CALLSIGN LOG_DISTRICT TABLE_DISTRICT COUNT" lines, most frequent first,
+    // equal counts in byte order; an empty log district shows as "".
+    void print(std::FILE* to) const {
+        std::vector<std::pair<key_type, std::uint64_t>> sorted(counts.begin(), counts.end());
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        for (const auto& [key, count] : sorted) {
+            const auto& [callsign, carried, table] = key;
+            std::fprintf(to, "%s %s %s %llu\n", common::escaped(callsign).c_str(),
+                         carried.empty() ? "\"\"" : common::escaped(carried).c_str(), common::escaped(table).c_str(),
+                         static_cast<unsigned long long>(count));
+        }
+    }
+
+private:
+    using key_type = std::tuple<std::string, std::string, std::string>;
+    std::map<key_type, std::uint64_t> counts;
+};
+
 using fileio::file_id;
 
 // A log as the clash check sees it: "-" is standard input, which counts only
@@ -265,10 +360,27 @@ bool table_readable(const std::string& path) {
 
 // The table did not fit in memory: the table is released before this is
 // called, so the message can still be formatted.
-int table_too_large(const std::string& path) {
-    std::fprintf(stderr, "zelmora-tag: not enough memory to load the district table %s\n",
-                 common::escaped(path).c_str());
-    return table_error;
+// Loads the table, counting its entries that are no RDA districts in
+// `report`. Nothing, with the reason on standard error and `status` set,
+// when it does not fit in memory or holds no callsign.
+std::unique_ptr<processing::hashmapper> load_table(const std::string& path,
+                                                   processing::load_report& report, int& status) {
+    std::unique_ptr<processing::hashmapper> table;
+    const char* failure = nullptr;
+    try {
+        table = std::make_unique<processing::hashmapper>(path, &report);
+        if (table->size() == 0)
+            failure = "zelmora-tag: the district table %s holds no callsigns\n";
+    } catch (const std::bad_alloc&) {
+        failure = "zelmora-tag: not enough memory to load the district table %s\n";
+    } catch (const std::length_error&) {
+        failure = "zelmora-tag: not enough memory to load the district table %s\n";
+    }
+    if (!failure)
+        return table;
+    std::fprintf(stderr, failure, common::escaped(path).c_str());
+    status = table_error;
+    return nullptr;
 }
 
 class tagger {
@@ -319,6 +431,7 @@ public:
             return refused;
 
         missing_calls missing;
+        conflict_list conflicts;
         processing::run_result r;
         {
             progress_bar bar(shown_log, !opts.quiet);
@@ -327,6 +440,11 @@ public:
             hooks.advance = [&](std::int64_t n) { bar.advance(n); };
             if (opts.missing)
                 hooks.missing = [&](std::string_view call) { missing.add(call); };
+            if (opts.conflicts)
+                hooks.conflict = [&](std::string_view call, std::string_view carried,
+                                     std::string_view in_table) {
+                    conflicts.add(call, carried, in_table);
+                };
             r = run(log, target, std::move(hooks));
         }
         switch (r.status) {
@@ -334,14 +452,17 @@ public:
             if (!opts.quiet)
                 std::fprintf(report,
                              "%s: %llu CALL fields examined, %llu contacts tagged, %llu already "
-                             "tagged, %llu calls not found, %d.%03d s\n",
+                             "tagged, %llu calls not found, %llu conflicts, %d.%03d s\n",
                              shown_output.c_str(), static_cast<unsigned long long>(r.examined),
                              static_cast<unsigned long long>(r.tagged),
                              static_cast<unsigned long long>(r.already_tagged),
-                             static_cast<unsigned long long>(r.not_found), r.seconds,
+                             static_cast<unsigned long long>(r.not_found),
+                             static_cast<unsigned long long>(r.conflicts), r.seconds,
                              r.milliseconds);
             if (opts.missing)
                 missing.print(report);
+            if (opts.conflicts)
+                conflicts.print(report);
             std::fflush(report);
             return ok;
         case processing::run_status::input_unopenable:
@@ -406,6 +527,60 @@ private:
         return output_error;
     }
 };
+
+// Counts the districts worked in the logs, all together, and prints them;
+// nothing is written. A log that cannot be read is reported and the others
+// still count.
+int count_districts(const options& opts, const processing::hashmapper& table) {
+    processing::district_summary summary;
+    int status = ok;
+    for (const std::string& log : opts.logs) {
+        const std::string shown_log = log == standard_stream ? std::string("standard input") : log;
+        processing::run_result r;
+        {
+            progress_bar bar(shown_log, !opts.quiet);
+            processing::progress hooks;
+            hooks.begin = [&](std::int64_t n) { bar.begin(n); };
+            hooks.advance = [&](std::int64_t n) { bar.advance(n); };
+            auto source = log == standard_stream ? processing::file_source(STDIN_FILENO, false)
+                                                 : processing::file_source(log);
+            r = processing::count_districts(std::move(source), &table, summary, std::move(hooks));
+        }
+        if (r.status == processing::run_status::done)
+            continue;
+        std::fprintf(stderr, "zelmora-tag: cannot %s %s: %s\n",
+                     r.status == processing::run_status::input_unopenable ? "open" : "read",
+                     shown_log.c_str(), fileio::error_text(r.error).c_str());
+        if (status == ok)
+            status = log_error;
+    }
+    const std::string text = opts.districts == districts_form::csv ? summary.csv() : summary.text();
+    std::fputs(text.c_str(), stdout);
+    return status;
+}
+
+// Lists the table's entries whose district is no RDA district, with the
+// district meant where it is plain; the table is only read.
+int check_table(const options& opts) {
+    if (!table_readable(opts.table))
+        return table_error;
+    processing::load_report report;
+    report.each = [](const processing::table_problem& p) {
+        std::string line = "line " + std::to_string(p.line) + ": " + common::escaped(p.key) + "=" +
+                           common::escaped(p.value) + ": not an RDA district";
+        if (const auto meant = processing::meant_district(p.value))
+            line += " (meant " + *meant + "?)";
+        std::puts(line.c_str());
+    };
+    int status = ok;
+    const auto table = load_table(opts.table, report, status);
+    if (!table)
+        return status;
+    if (!opts.quiet)
+        std::printf("%s: %zu entries, %zu of them not RDA districts\n",
+                    common::escaped(opts.table).c_str(), table->size(), report.entries_not_rda);
+    return report.entries_not_rda > 0 ? table_faults : ok;
+}
 
 // A standard descriptor that is closed is taken by /dev/null opened for
 // reading, so that no file the program opens lands on it and a report to a
@@ -500,29 +675,31 @@ int main(int argc, char** argv) {
     case action::run:
         break;
     }
+    const bool table_given = !opts.table.empty();
     if (opts.table.empty())
         opts.table = settings::program_locations().table;
+    if (opts.check_table)
+        return finish_report(check_table(opts));
 
     // Without a table nothing would be tagged and every output would be an
     // untagged copy: nothing is written at all.
     if (!table_readable(opts.table))
         return table_error;
-    std::optional<processing::hashmapper> table;
-    try {
-        table.emplace(opts.table);
-    } catch (const std::bad_alloc&) {
-        return table_too_large(opts.table);
-    } catch (const std::length_error&) {
-        return table_too_large(opts.table);
-    }
-    if (table->size() == 0) {
-        std::fprintf(stderr, "zelmora-tag: the district table %s holds no callsigns\n",
-                     common::escaped(opts.table).c_str());
-        return table_error;
-    }
+    processing::load_report report;
+    int status = ok;
+    const auto table = load_table(opts.table, report, status);
+    if (!table)
+        return status;
+    if (report.entries_not_rda > 0)
+        std::fprintf(stderr,
+                     "zelmora-tag: warning: %zu entries of the district table %s are not RDA "
+                     "districts (zelmora-tag --check-table%s%s lists them)\n",
+                     report.entries_not_rda, common::escaped(opts.table).c_str(),
+                     table_given ? " " : "", table_given ? common::escaped(opts.table).c_str() : "");
+    if (opts.districts != districts_form::none)
+        return finish_report(count_districts(opts, *table));
 
     tagger run(opts, *table);
-    int status = ok;
     for (const std::string& log : logs_without_clashes(run, opts.logs, status)) {
         int result = run.tag(log);
         if (status == ok)

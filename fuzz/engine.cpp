@@ -1,7 +1,8 @@
 // Fuzz target of the tagging engine: a log, and optionally extra table lines,
 // from the fuzzer's bytes. The output with the inserted fields taken out must
 // be the input byte for byte, every insertion must be well formed from a
-// table value, and tiny buffers must give the output of the real one.
+// table value, and tiny buffers must give the output of the real one, with
+// the same counts, conflicts and districts reported.
 #include "memfile.h"
 
 #include "processing/hashmapper.h"
@@ -25,7 +26,8 @@ constexpr std::string_view base_table = "UA9XYZ=XY-12\r\n"
                                         "RA3A=MO\n"
                                         "UA3LONG=ZZ-99-LONG\n"
                                         "RZ9Z=A\n"
-                                        "R9=QQ-01\n";
+                                        "R9=QQ-01\n"
+                                        "RA3AAA=TB-02\n";
 
 struct checking_writer {
     std::string input;                   // the bytes that came through write
@@ -49,10 +51,11 @@ struct checking_writer {
     std::abort();
 }
 
-// What a run counted, and each callsign reported as not found.
+// What a run counted, each callsign reported as not found, each conflict
+// and each contact's district.
 struct counts {
-    std::uint64_t examined, tagged, not_found, already_tagged;
-    std::vector<std::string> missing;
+    std::uint64_t examined, tagged, not_found, already_tagged, conflicts;
+    std::vector<std::string> missing, conflicted, districts;
     bool operator==(const counts&) const = default;
 };
 
@@ -60,9 +63,16 @@ template <std::size_t N>
 checking_writer run(const std::string& path, const processing::hashmapper& table,
                     counts* counted = nullptr) {
     checking_writer out;
-    std::vector<std::string> missing;
+    std::vector<std::string> missing, conflicted, districts;
     processing::progress hooks;
     hooks.missing = [&](std::string_view call) { missing.emplace_back(call); };
+    hooks.conflict = [&](std::string_view call, std::string_view carried, std::string_view in) {
+        conflicted.push_back(std::string(call) + ' ' + std::string(carried) + ' ' +
+                             std::string(in));
+    };
+    hooks.district = [&](std::string_view call, std::string_view district) {
+        districts.push_back(std::string(call) + ' ' + std::string(district));
+    };
     processing::processor<N, processing::hashmapper, checking_writer> engine(path, &table, &out,
                                                                              hooks);
     engine.process();
@@ -70,9 +80,16 @@ checking_writer run(const std::string& path, const processing::hashmapper& table
         fail("not-found count differs from the callsigns reported");
     if (engine.tagged() + engine.already_tagged() + engine.not_found() > engine.examined())
         fail("more outcomes than tags examined");
+    if (engine.conflicts() != conflicted.size())
+        fail("conflict count differs from the conflicts reported");
+    if (engine.conflicts() > engine.already_tagged())
+        fail("more conflicts than contacts already tagged");
+    if (districts.size() < engine.tagged())
+        fail("a tagged contact without its district reported");
     if (counted)
-        *counted = {engine.examined(), engine.tagged(), engine.not_found(), engine.already_tagged(),
-                    std::move(missing)};
+        *counted = {engine.examined(),       engine.tagged(),     engine.not_found(),
+                    engine.already_tagged(), engine.conflicts(),  std::move(missing),
+                    std::move(conflicted),   std::move(districts)};
     if (!engine.opened() || engine.read_failed())
         fail("the log could not be read");
     if (engine.tagged() != out.insertions.size())
@@ -181,6 +198,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> values = possible_values(table, table_text);
     for (const std::string& insertion : big.insertions)
         check_insertion(insertion, values);
+
+    // The hooks only listen: without them, the same output and counts.
+    {
+        checking_writer quiet;
+        processing::processor<65536, processing::hashmapper, checking_writer> engine(
+            log_file.path(), &table, &quiet);
+        engine.process();
+        if (quiet.all != big.all)
+            fail("the hooks change the output");
+        if (engine.conflicts() != big_counts.conflicts ||
+            engine.already_tagged() != big_counts.already_tagged)
+            fail("the hooks change the counts");
+    }
 
     // Small buffers put read boundaries inside tags, callsigns and the
     // look-ahead behind them; the counts must not change either.

@@ -1,9 +1,11 @@
 // Fuzz target of the district table loader: the fuzzer's bytes are rda.txt.
 // A reference model of the loading rules, written line by line rather than
-// byte by byte, must give the same entries as the table.
+// byte by byte, must give the same entries as the table, and the loader's
+// check the same entries that are not RDA districts.
 #include "memfile.h"
 
 #include "processing/hashmapper.h"
+#include "processing/rda.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -53,8 +55,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzzsupport::memfile file("rda");
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     file.assign(bytes);
-    processing::hashmapper table(file.path());
+    processing::load_report report;
+    std::map<std::string, std::string> reported;
+    report.each = [&](const processing::table_problem& p) {
+        if (!reported.emplace(std::string(p.key), std::string(p.value)).second) {
+            std::fprintf(stderr, "key [%.*s] reported twice\n", static_cast<int>(p.key.size()),
+                         p.key.data());
+            std::abort();
+        }
+    };
+    processing::hashmapper table(file.path(), &report);
     const auto expected = model(bytes);
+    std::map<std::string, std::string> not_rda;
+    for (const auto& [key, value] : expected)
+        if (!processing::is_rda_district(value))
+            not_rda.emplace(key, value);
+    if (reported != not_rda || report.entries_not_rda != not_rda.size()) {
+        std::fprintf(stderr, "%zu entries reported as no RDA district, the model has %zu\n",
+                     reported.size(), not_rda.size());
+        std::abort();
+    }
     if (table.size() != expected.size()) {
         std::fprintf(stderr, "table holds %zu entries, the model %zu\n", table.size(),
                      expected.size());

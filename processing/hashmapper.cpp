@@ -1,6 +1,8 @@
 // Loader of the district file, byte by byte as the file format prescribes.
 #include "hashmapper.h"
 
+#include "rda.h"
+
 #include "fileio/file.h"
 
 #include <algorithm>
@@ -52,7 +54,7 @@ std::size_t entries_at_most(int fd) {
 // fetches of several entries overlap.
 template <class Map> class entry_queue {
 public:
-    explicit entry_queue(Map& map) : map(map) {}
+    entry_queue(Map& map, load_report* report) : map(map), report(report) {}
     // Where the next piece goes.
     char* piece() { return pieces[(head + count) % size]; }
     // The piece of `length` bytes at piece() is complete; gives where the
@@ -60,6 +62,9 @@ public:
     char* take(std::size_t length) {
         const std::size_t at = (head + count) % size;
         const char* p = pieces[at];
+        const std::size_t piece_line = line;
+        if (p[length - 1] == lf)
+            ++line;
         // The first equals sign, looked for up to the first zero byte.
         std::size_t text = length;
         if (const void* zero = std::memchr(p, 0, length))
@@ -75,6 +80,7 @@ public:
             value_end = static_cast<const char*>(nl);
         keys[at] = std::string_view(p, static_cast<std::size_t>(eq - p));
         values[at] = std::string_view(value, static_cast<std::size_t>(value_end - value));
+        lines[at] = piece_line;
         map.prefetch(keys[at]);
         // One place stays free for the piece being read.
         if (++count == size)
@@ -90,31 +96,40 @@ public:
 private:
     static constexpr std::size_t size = 16;
     Map& map;
+    load_report* report;
     char pieces[size][hashmapper::piece_bytes];
     std::string_view keys[size];
     std::string_view values[size];
+    std::size_t lines[size];
     std::size_t head = 0;
     std::size_t count = 0;
+    std::size_t line = 1; // of the piece being read
 
     void insert_oldest() {
-        map.try_emplace(hashmapper::key_type(keys[head]), values[head]);
+        const bool inserted =
+            map.try_emplace(hashmapper::key_type(keys[head]), values[head]).second;
+        if (inserted && report && !is_rda_district(values[head])) {
+            ++report->entries_not_rda;
+            if (report->each)
+                report->each(table_problem{lines[head], keys[head], values[head]});
+        }
         head = (head + 1) % size;
         --count;
     }
 };
 } // namespace
 
-hashmapper::hashmapper(const std::string& path) {
+hashmapper::hashmapper(const std::string& path, load_report* report) {
     ::new (static_cast<void*>(map_storage)) map_type();
     // Should the load throw, the map is not destroyed: see map_storage.
-    load(path);
+    load(path, report);
 }
 
 hashmapper::~hashmapper() {
     map().~map_type();
 }
 
-void hashmapper::load(const std::string& path) {
+void hashmapper::load(const std::string& path, load_report* report) {
     // Only a regular file is read: a FIFO or a device gives an empty table.
     fileio::input file(path);
     if (!file.is_open())
@@ -127,7 +142,7 @@ void hashmapper::load(const std::string& path) {
     // The data is cut into pieces: a piece ends right after an LF, at 127
     // bytes, or where the data ends. CRs are dropped wherever they stand and a
     // Ctrl-Z ends the data.
-    entry_queue<map_type> entries(map());
+    entry_queue<map_type> entries(map(), report);
     char* piece = entries.piece();
     std::size_t length = 0;
     std::vector<char> buffer(1 << 16);

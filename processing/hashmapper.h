@@ -12,10 +12,28 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace processing {
+
+// An entry of the table whose district is not an RDA district (MO-12).
+// `line` counts the file's lines by their LF bytes, from 1; CRs are dropped
+// before, so lines ended by CR alone are one line, and nothing after a
+// Ctrl-Z is read. The pieces of a line longer than a piece share its number.
+struct table_problem {
+    std::size_t line;
+    std::string_view key;
+    std::string_view value; // valid during the call only
+};
+
+// What the loader tells of the entries it keeps, on request.
+struct load_report {
+    std::size_t entries_not_rda = 0;
+    // Each such entry in file order, when set.
+    std::function<void(const table_problem&)> each;
+};
 
 class hashmapper {
 public:
@@ -25,9 +43,12 @@ public:
     using value_type = inline_string<8>;
 
     // Loads every entry of the district file at `path`. A file that cannot be
-    // opened gives an empty table; nothing is reported. Throws std::bad_alloc
-    // (or std::length_error) when the table does not fit in memory.
-    explicit hashmapper(const std::string& path);
+    // opened gives an empty table; nothing is reported. With `report`, the
+    // entries kept whose value is no RDA district are counted there (an
+    // entry ignored for an earlier one of its key is not). Throws
+    // std::bad_alloc (or std::length_error) when the table does not fit in
+    // memory.
+    explicit hashmapper(const std::string& path, load_report* report = nullptr);
     ~hashmapper();
 
     hashmapper(const hashmapper&) = delete;
@@ -124,7 +145,7 @@ private:
     const map_type& map() const {
         return *std::launder(reinterpret_cast<const map_type*>(map_storage));
     }
-    void load(const std::string& path);
+    void load(const std::string& path, load_report* report);
 };
 
 } // namespace processing

@@ -3,9 +3,11 @@
 // district table. Plain C++, no Qt. One buffer of BufferSize bytes; CALL
 // fields that lie whole in it are parsed straight from it and their lookups
 // made together, and a field cut by the buffer's end goes through a
-// byte-by-byte examination whose state (at most 32 held bytes) is carried
+// byte-by-byte examination whose state (at most 80 held bytes) is carried
 // from read to read, so the output never depends on how the reads split the
-// input. The table and the writer are borrowed: they must outlive process().
+// input. A contact that already carries its district has its STATE and CNTY
+// values read from those held bytes and compared with the table's district.
+// The table and the writer are borrowed: they must outlive process().
 #pragma once
 
 #include "source.h"
@@ -44,6 +46,19 @@ struct progress {
     // Every callsign that was looked up (a U or R call of its declared
     // length) and is not in the table, each time it is met.
     std::function<void(std::string_view callsign)> missing;
+    // Every contact whose callsign is in the table and that already carries
+    // a district (so nothing is inserted) in conflict with it: its CNTY
+    // differs from the table's district (letter case aside), or its STATE
+    // differs from the first two letters of its CNTY. `carried` is the CNTY
+    // value as the log has it, or "STATE/CNTY" when the two disagree.
+    std::function<void(std::string_view callsign, std::string_view carried,
+                       std::string_view table_district)>
+        conflict;
+    // Every contact with a district, in input order: the CNTY value it
+    // carries (also when its callsign is not in the table), else the
+    // table's district that it receives. Setting it makes the engine read
+    // the carried district of callsigns that are not in the table too.
+    std::function<void(std::string_view callsign, std::string_view district)> district;
 };
 
 // Source: the input, as processing::file_source offers it (opened(),
@@ -89,6 +104,12 @@ public:
     // district and so received nothing.
     std::uint64_t not_found() const { return calls_not_found; }
     std::uint64_t already_tagged() const { return contacts_already_tagged; }
+    // Of those already tagged, the contacts in conflict (see progress).
+    std::uint64_t conflicts() const { return contacts_in_conflict; }
+
+    // A carried CNTY value longer than this, or a table district longer
+    // than this, is not compared: no RDA district comes near it.
+    static constexpr std::size_t district_bytes = 32;
 
 private:
     std::vector<unsigned char> buffer;
@@ -104,6 +125,7 @@ private:
     std::uint64_t contacts_tagged = 0;
     std::uint64_t calls_not_found = 0;
     std::uint64_t contacts_already_tagged = 0;
+    std::uint64_t contacts_in_conflict = 0;
 
     using value_pointer = decltype(std::declval<const Mapper&>().find(std::string_view()));
 
@@ -134,13 +156,26 @@ private:
         tagged,    // a CNTY field, or STATE then CNTY: nothing is inserted
         undecided, // more bytes are needed to tell
     };
-    // The look-ahead reads at most this many bytes from the field's '<'.
+    // Whether the contact carries its district is told from at most this
+    // many bytes from the field's '<'.
     static constexpr std::size_t lookahead_bytes = 32;
+    // The carried district is read from at most this many: a CNTY field
+    // whose "<CNTY:" ends within lookahead_bytes, a length of a few digits,
+    // a type indicator and a value of district_bytes.
+    static constexpr std::size_t hold_bytes = 80;
+    // Where the look-ahead found the fields of a contact that carries its
+    // district, as offsets from the '<' of the field behind the callsign.
+    struct carried_fields {
+        unsigned char state_at = 0;     // the STATE field's data
+        unsigned char state_length = 0; // 0: no STATE field, or an empty one
+        unsigned char cnty_at = 0;      // the '<' of the CNTY field
+    };
     // The bytes from the next field's '<' on, held back while the look-ahead
     // decides: the fields go in front of them.
-    unsigned char held[lookahead_bytes];
+    unsigned char held[hold_bytes];
     unsigned held_count = 0;
     std::string insertion;
+    std::string carried_text;
 
     // CALL fields parsed straight from the data whose lookups are still to
     // be made; they are made together so their memory accesses overlap.
@@ -151,6 +186,8 @@ private:
         std::size_t next;       // index of the next field's '<', or npos
         verdict found;          // the look-ahead at `next`
         bool spaced;            // the callsign ended in whitespace
+        unsigned char seen;     // bytes the look-ahead had from `next`
+        carried_fields fields;  // where the carried district is, if any
     };
     static constexpr std::size_t batch_size = 16;
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -181,8 +218,25 @@ private:
     // The first '<' at or after `pos` that is followed by 'c' or 'C', or that
     // is the last byte; `end` when there is none.
     static std::size_t find_tag_start(const unsigned char* data, std::size_t pos, std::size_t end);
-    static verdict judge(const unsigned char* field, std::size_t count);
+    static verdict judge(const unsigned char* field, std::size_t count, carried_fields& where);
+    // The look-ahead's answer with the carried district complete: a contact
+    // that carries its district stays undecided until its CNTY value is
+    // there or cannot be read.
+    static verdict decide(const unsigned char* field, std::size_t count, carried_fields& where);
+    enum class reading : unsigned char { values, unreadable, needs_more };
+    static reading read_carried(const unsigned char* field, std::size_t count,
+                                const carried_fields& where, std::string_view& state,
+                                std::string_view& cnty);
     static bool names_state(const unsigned char* field, std::size_t count);
+    static bool same_text(std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i] &&
+                !(is_letter(static_cast<unsigned char>(a[i])) && (a[i] | 0x20) == (b[i] | 0x20)))
+                return false;
+        return true;
+    }
 
     void emit(const unsigned char* from, std::size_t count) {
         if (count > 0)
@@ -206,6 +260,9 @@ private:
             hooks.missing(callsign);
     }
     void insert_fields(verdict found, std::string_view district, bool spaced_fields);
+    void settle(verdict found, const unsigned char* field, std::size_t count,
+                const carried_fields& where, std::string_view callsign, value_pointer table,
+                bool spaced_fields);
     void scan(const unsigned char* data, std::size_t pos, std::size_t end, std::size_t& flushed);
     std::size_t parse_field(const unsigned char* data, std::size_t pos, std::size_t end,
                             std::size_t& flushed);
@@ -273,10 +330,12 @@ std::size_t processor<BufferSize, Mapper, Writer, Source>::find_tag_start(const 
 
 // `field` holds `count` bytes from the '<' of the field behind a callsign.
 // The answer depends only on its first lookahead_bytes bytes, and is
-// undecided only while a byte it needs is missing.
+// undecided only while a byte it needs is missing. For a contact that
+// carries its district, `where` tells where its fields are.
 template <std::size_t BufferSize, class Mapper, class Writer, class Source>
 auto processor<BufferSize, Mapper, Writer, Source>::judge(const unsigned char* field,
-                                                          std::size_t count) -> verdict {
+                                                          std::size_t count, carried_fields& where)
+    -> verdict {
     static constexpr char cnty_name[] = "cnty:";
     static constexpr char state_name[] = "state:";
     bool can_be_cnty = true;
@@ -288,8 +347,10 @@ auto processor<BufferSize, Mapper, Writer, Source>::judge(const unsigned char* f
             can_be_cnty = false;
         if (can_be_state && !same(field[i], state_name[i - 1]))
             can_be_state = false;
-        if (can_be_cnty && i == 5)
+        if (can_be_cnty && i == 5) {
+            where = carried_fields{};
             return verdict::tagged;
+        }
         if (!can_be_cnty && !can_be_state)
             return verdict::plain;
         if (can_be_state && i == 6)
@@ -331,9 +392,11 @@ auto processor<BufferSize, Mapper, Writer, Source>::judge(const unsigned char* f
         return verdict::undecided;
     if (c != '>')
         return verdict::has_state;
+    const std::size_t state_at = at + 1;
     at += 1 + length;
     while ((c = byte(at)) >= 0 && is_space(static_cast<unsigned char>(c)))
         ++at;
+    const std::size_t cnty_at = at;
     static constexpr char cnty_tag[] = "<cnty:";
     for (std::size_t k = 0; k < 6; ++k, c = byte(++at)) {
         if (c == -1)
@@ -341,7 +404,77 @@ auto processor<BufferSize, Mapper, Writer, Source>::judge(const unsigned char* f
         if (c < 0 || !same(static_cast<unsigned char>(c), cnty_tag[k]))
             return verdict::has_state;
     }
+    where.state_at = static_cast<unsigned char>(state_at);
+    where.state_length = static_cast<unsigned char>(length);
+    where.cnty_at = static_cast<unsigned char>(cnty_at);
     return verdict::tagged;
+}
+
+template <std::size_t BufferSize, class Mapper, class Writer, class Source>
+auto processor<BufferSize, Mapper, Writer, Source>::decide(const unsigned char* field,
+                                                           std::size_t count, carried_fields& where)
+    -> verdict {
+    const verdict found = judge(field, count, where);
+    if (found != verdict::tagged)
+        return found;
+    std::string_view state, cnty;
+    return read_carried(field, count, where, state, cnty) == reading::needs_more
+               ? verdict::undecided
+               : verdict::tagged;
+}
+
+// The carried STATE data (empty without one) and CNTY value, from `count`
+// bytes of which no more than hold_bytes are ever needed. A CNTY field
+// without a length, or whose value is longer than district_bytes or ends
+// beyond hold_bytes, is unreadable.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source>
+auto processor<BufferSize, Mapper, Writer, Source>::read_carried(const unsigned char* field,
+                                                                 std::size_t count,
+                                                                 const carried_fields& where,
+                                                                 std::string_view& state,
+                                                                 std::string_view& cnty)
+    -> reading {
+    auto byte = [&](std::size_t i) -> int {
+        if (i >= hold_bytes)
+            return -2;
+        return i < count ? field[i] : -1;
+    };
+    std::size_t at = where.cnty_at + std::size_t(6);
+    std::size_t length = 0;
+    bool digit = false;
+    int c;
+    while ((c = byte(at)) >= '0' && c <= '9') {
+        length = length * 10 + static_cast<std::size_t>(c - '0');
+        if (length > district_bytes)
+            return reading::unreadable;
+        digit = true;
+        ++at;
+    }
+    if (c == -1)
+        return reading::needs_more;
+    if (!digit)
+        return reading::unreadable;
+    if (c == ':') {
+        c = byte(++at);
+        if (c == -1)
+            return reading::needs_more;
+        if (c < 0 || !is_letter(static_cast<unsigned char>(c)))
+            return reading::unreadable;
+        c = byte(++at);
+    }
+    if (c == -1)
+        return reading::needs_more;
+    if (c != '>')
+        return reading::unreadable;
+    ++at;
+    if (at + length > hold_bytes)
+        return reading::unreadable;
+    if (at + length > count)
+        return reading::needs_more;
+    cnty = std::string_view(reinterpret_cast<const char*>(field + at), length);
+    state =
+        std::string_view(reinterpret_cast<const char*>(field + where.state_at), where.state_length);
+    return reading::values;
 }
 
 template <std::size_t BufferSize, class Mapper, class Writer, class Source>
@@ -382,6 +515,48 @@ void processor<BufferSize, Mapper, Writer, Source>::insert_fields(verdict found,
         insertion += ' ';
     emit_inserted(insertion);
     ++contacts_tagged;
+}
+
+// The look-ahead has decided for a contact whose callsign was looked up:
+// `table` is its district, or null when the callsign is not in the table
+// (only looked at for the district hook). `field` holds `count` bytes from
+// the '<' of the field behind the callsign; the bytes in front of it have
+// been written.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source>
+void processor<BufferSize, Mapper, Writer, Source>::settle(
+    verdict found, const unsigned char* field, std::size_t count, const carried_fields& where,
+    std::string_view callsign, value_pointer table, bool spaced_fields) {
+    if (found != verdict::tagged) {
+        if (!table)
+            return;
+        insert_fields(found, *table, spaced_fields);
+        if (hooks.district)
+            hooks.district(callsign, *table);
+        return;
+    }
+    std::string_view state, cnty;
+    const bool readable = read_carried(field, count, where, state, cnty) == reading::values;
+    if (table) {
+        insert_fields(found, *table, spaced_fields);
+        const std::string_view district = *table;
+        if (readable && district.size() <= district_bytes) {
+            const bool pair_disagrees = !state.empty() && !same_text(state, cnty.substr(0, 2));
+            if (pair_disagrees || !same_text(cnty, district)) {
+                ++contacts_in_conflict;
+                if (hooks.conflict) {
+                    carried_text.clear();
+                    if (pair_disagrees) {
+                        carried_text += state;
+                        carried_text += '/';
+                    }
+                    carried_text += cnty;
+                    hooks.conflict(callsign, carried_text, district);
+                }
+            }
+        }
+    }
+    if (readable && hooks.district)
+        hooks.district(callsign, cnty);
 }
 
 // Scans data[pos, end). Bytes before `flushed` have been handed to the
@@ -482,6 +657,7 @@ std::size_t processor<BufferSize, Mapper, Writer, Source>::parse_field(const uns
     p.spaced = is_space(data[terminator]);
     p.found = verdict::undecided;
     p.next = npos;
+    p.seen = 0;
     // The table's memory for this callsign is fetched while the next fields
     // are parsed.
     if constexpr (requires(const Mapper& m, std::string_view k) { m.prefetch(k); })
@@ -489,7 +665,8 @@ std::size_t processor<BufferSize, Mapper, Writer, Source>::parse_field(const uns
     if (auto* lt = static_cast<const unsigned char*>(
             std::memchr(data + terminator, '<', end - terminator))) {
         p.next = static_cast<std::size_t>(lt - data);
-        p.found = judge(lt, std::min(end - p.next, lookahead_bytes));
+        p.seen = static_cast<unsigned char>(std::min(end - p.next, hold_bytes));
+        p.found = decide(lt, p.seen, p.fields);
     }
     const std::size_t next = p.next == npos ? end : p.next;
     if (p.found == verdict::undecided) {
@@ -517,26 +694,27 @@ bool processor<BufferSize, Mapper, Writer, Source>::resolve(const unsigned char*
     bool goes_on = false;
     for (std::size_t i = 0; i < batch_count; ++i) {
         const pending& p = batch[i];
-        const value_pointer found = mapper->find(callsign(p));
-        if (!found) {
+        value_pointer found = mapper->find(callsign(p));
+        if (!found)
             not_in_table(callsign(p));
-            continue;
-        }
-        const std::string_view district = *found;
-        if (district.size() < 2)
+        else if (std::string_view(*found).size() < 2)
+            found = nullptr;
+        // A callsign without a district matters only to the district hook.
+        if (!found && !hooks.district)
             continue;
         if (p.found == verdict::undecided) {
+            key.assign(callsign(p));
             value = found;
             spaced = p.spaced;
             st = state::to_field;
             goes_on = true;
             continue;
         }
-        if (p.found != verdict::tagged) {
+        if (p.found != verdict::tagged && found) {
             emit(data + flushed, p.next - flushed);
             flushed = p.next;
         }
-        insert_fields(p.found, district, p.spaced);
+        settle(p.found, data + p.next, p.seen, p.fields, callsign(p), found, p.spaced);
     }
     batch_count = 0;
     return goes_on;
@@ -547,11 +725,12 @@ bool processor<BufferSize, Mapper, Writer, Source>::resolve(const unsigned char*
 // on at the '<' of the field behind the callsign.
 template <std::size_t BufferSize, class Mapper, class Writer, class Source>
 void processor<BufferSize, Mapper, Writer, Source>::replay_held(bool at_end) {
-    unsigned char bytes[lookahead_bytes];
+    unsigned char bytes[hold_bytes];
     const std::size_t count = held_count;
     std::memcpy(bytes, held, count);
     held_count = 0;
-    verdict found = judge(bytes, count);
+    carried_fields where;
+    verdict found = judge(bytes, count, where);
     if (found == verdict::undecided) {
         // Only at the end: a STATE field with nothing behind it still gets
         // its CNTY field; a field whose name was cut off gets nothing.
@@ -559,7 +738,7 @@ void processor<BufferSize, Mapper, Writer, Source>::replay_held(bool at_end) {
     }
     give_up();
     if (found != verdict::undecided)
-        insert_fields(found, *value, spaced);
+        settle(found, bytes, count, where, key, value, spaced);
     std::size_t flushed = 0;
     scan(bytes, 0, count, flushed);
     emit(bytes + flushed, count - flushed);
@@ -644,12 +823,16 @@ std::size_t processor<BufferSize, Mapper, Writer, Source>::step(const unsigned c
         case state::callsign:
             if (is_space(c) || c == '<') {
                 value = nullptr;
+                bool looked_up = false;
                 if (static_cast<std::int64_t>(key.size()) == declared && mapper) {
+                    looked_up = true;
                     value = mapper->find(key);
                     if (!value)
                         not_in_table(key);
+                    else if (std::string_view(*value).size() < 2)
+                        value = nullptr;
                 }
-                if (value && std::string_view(*value).size() >= 2) {
+                if (value || (looked_up && hooks.district)) {
                     spaced = is_space(c);
                     st = state::to_field;
                 } else {
@@ -676,11 +859,12 @@ std::size_t processor<BufferSize, Mapper, Writer, Source>::step(const unsigned c
             break;
         }
         case state::lookahead: {
-            const std::size_t take = std::min(end - pos, lookahead_bytes - held_count);
+            const std::size_t take = std::min(end - pos, hold_bytes - held_count);
             std::memcpy(held + held_count, data + pos, take);
             held_count += static_cast<unsigned>(take);
             flushed = pos += take;
-            if (judge(held, held_count) != verdict::undecided)
+            carried_fields where;
+            if (decide(held, held_count, where) != verdict::undecided)
                 replay_held(false);
             break;
         }

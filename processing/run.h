@@ -41,6 +41,7 @@ struct run_result {
     std::uint64_t tagged = 0;
     std::uint64_t not_found = 0;      // callsigns looked up and not in the table
     std::uint64_t already_tagged = 0; // contacts that carried their district already
+    std::uint64_t conflicts = 0;      // of those, the ones in conflict with the table
     int error = 0;                    // errno of the failure, when there was one
 };
 
@@ -100,6 +101,7 @@ template <class Engine> run_status run_engine(Engine& engine, run_result& result
     result.tagged = engine.tagged();
     result.not_found = engine.not_found();
     result.already_tagged = engine.already_tagged();
+    result.conflicts = engine.conflicts();
     if (engine.stopped())
         return run_status::stopped;
     if (engine.read_failed()) {

@@ -1,6 +1,7 @@
 #include "tabletext.h"
 
 #include "hashmapper.h"
+#include "rda.h"
 
 #include "fileio/replacement.h"
 
@@ -44,24 +45,32 @@ bool is_callsign(std::string_view key) {
     return true;
 }
 
-// The key the loader takes from one piece: the bytes before the first '='.
-bool piece_has_callsign_key(std::string_view piece) {
-    const std::size_t eq = piece.find('=');
-    return eq != std::string_view::npos && is_callsign(piece.substr(0, eq));
-}
-
 } // namespace
 
-bool looks_like_table(std::string_view body) {
+body_kind judge_body(std::string_view body) {
     std::size_t first = 0;
     while (first < body.size() && is_blank(body[first]))
         ++first;
     if (first < body.size() && body[first] == '<')
-        return false;
+        return body_kind::markup;
     // Cut into pieces as the loader cuts the saved file, read straight from
     // the body: the text ends at a zero byte, each line end becomes CR LF of
     // which the loader drops the CR, a Ctrl-Z ends the data, and a piece
-    // ends after an LF or at its size limit. The first callsign key decides.
+    // ends after an LF or at its size limit.
+    bool callsign_key = false;
+    std::size_t entries = 0, districts = 0;
+    auto take = [&](std::string_view piece) {
+        const std::size_t eq = piece.find('=');
+        if (eq == std::string_view::npos)
+            return;
+        ++entries;
+        callsign_key = callsign_key || is_callsign(piece.substr(0, eq));
+        std::string_view value = piece.substr(eq + 1);
+        if (value.ends_with('\n'))
+            value.remove_suffix(1);
+        if (is_rda_district(value))
+            ++districts;
+    };
     std::string piece;
     for (std::size_t i = 0; i < body.size() && body[i] != '\0'; ++i) {
         char c = body[i];
@@ -74,12 +83,20 @@ bool looks_like_table(std::string_view body) {
             break;
         piece += c;
         if (c == '\n' || piece.size() == hashmapper::piece_bytes) {
-            if (piece_has_callsign_key(piece))
-                return true;
+            take(piece);
             piece.clear();
         }
     }
-    return piece_has_callsign_key(piece);
+    take(piece);
+    if (!callsign_key)
+        return body_kind::no_callsign;
+    if (2 * (entries - districts) > entries)
+        return body_kind::not_rda;
+    return body_kind::table;
+}
+
+bool looks_like_table(std::string_view body) {
+    return judge_body(body) == body_kind::table;
 }
 
 bool save_table(const std::string& path, std::string_view body, int& error) {

@@ -10,10 +10,18 @@ namespace processing {
 
 std::string table_text_from_body(std::string_view body);
 
-// Whether a downloaded body can be a district table: after blanks it does not
-// begin with '<' (an HTML page, a captive portal's login), and the table
-// loaded from its saved text would hold at least one entry whose key looks
-// like a callsign (letters, digits and '/' only).
+// What a downloaded body is, judged as the table loaded from its saved text.
+enum class body_kind {
+    table,       // a district table
+    markup,      // after blanks it begins with '<' (an HTML page, a captive
+                 // portal's login)
+    no_callsign, // no entry whose key looks like a callsign (letters, digits
+                 // and '/' only)
+    not_rda,     // more than half of its entry lines hold no RDA district
+};
+body_kind judge_body(std::string_view body);
+
+// Whether a downloaded body can be a district table: judge_body finds one.
 bool looks_like_table(std::string_view body);
 
 // Saves `body` as the district table at `path`, replacing the old file whole

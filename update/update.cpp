@@ -52,9 +52,12 @@ result run(transport& net, const target& where, const callbacks& hooks) {
     if (!attempt([&] { net.get(where.url, body, hooks.progress, max_body_bytes); },
                  outcome::download_failed, r))
         return r;
-    if (!processing::looks_like_table(body)) {
+    if (const auto kind = processing::judge_body(body); kind != processing::body_kind::table) {
         r.what = outcome::refused;
-        r.detail = body.empty() ? "the body is empty" : "the body is no district table";
+        r.detail = body.empty()                             ? "the body is empty"
+                   : kind == processing::body_kind::not_rda ? "most of the body's entries are "
+                                                              "not RDA districts"
+                                                            : "the body is no district table";
         return r;
     }
 

@@ -77,7 +77,7 @@ enum class outcome {
     not_required,     // same size, day not later
     declined,         // the question was not answered yes
     download_failed,  // the GET request failed
-    refused,          // the body is no district table, or too large
+    refused,          // the body is no district table (or mostly no RDA districts), or too large
     cancelled,        // the idle handler stopped a request
     save_failed,      // rda.txt could not be replaced; nothing changed
     settings_refused, // Config.ini refused the write; the table is in use

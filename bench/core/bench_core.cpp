@@ -2,7 +2,10 @@
 // - The whole run of the real zelmora-tag against `cat` of the same log
 //   followed by `sync` of the copy (the run syncs its output before the
 //   rename), side by side and alternating, for a log of one record a line,
-//   the same with lower-case field names, and one field a line.
+//   the same with lower-case field names, one field a line, and the first
+//   log once tagged (every contact of the table carries its district, so
+//   each is compared with the table). With --compare PROGRAM another
+//   zelmora-tag (an earlier build) runs in the same rounds.
 // - The engine alone in this process against a plain copy (page cache, no
 //   sync), the same way.
 // - Loading a table of 1,000,000 entries beside a plain read of its file.
@@ -74,7 +77,7 @@ void write_table(const std::string& path, unsigned entries) {
     std::fclose(f);
 }
 
-enum class layout { record_a_line, lower_case, field_a_line };
+enum class layout { record_a_line, lower_case, field_a_line, tagged };
 
 // About 145 bytes and ten fields a contact; every other contact is a
 // station of the table, the others are never looked up.
@@ -212,6 +215,7 @@ int main(int argc, char** argv) {
     int rounds = 5;
     std::string folder = std::filesystem::temp_directory_path().string();
     std::string tag = ZELMORA_TAG;
+    std::string compare; // another zelmora-tag, timed alongside
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--size-mb"))
             size_mb = std::strtoull(argv[i + 1], nullptr, 10);
@@ -223,6 +227,8 @@ int main(int argc, char** argv) {
             folder = argv[i + 1];
         else if (!std::strcmp(argv[i], "--tag"))
             tag = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--compare"))
+            compare = argv[i + 1];
     }
     const std::string dir = folder + "/zelmora-bench";
     std::filesystem::create_directories(dir);
@@ -258,10 +264,17 @@ int main(int argc, char** argv) {
         const char* name;
     } logs[] = {{layout::record_a_line, "one record a line"},
                 {layout::lower_case, "lower-case field names"},
-                {layout::field_a_line, "one field a line"}};
+                {layout::field_a_line, "one field a line"},
+                {layout::tagged, "one record a line, tagged"}};
     processing::hashmapper table(table100k);
     for (const auto& l : logs) {
-        write_log(log, size_mb << 20, 100000, l.shape);
+        if (l.shape == layout::tagged) {
+            write_log(copy, size_mb << 20, 100000);
+            processing::tag_log(copy, log, &table);
+            std::remove(copy.c_str());
+        } else {
+            write_log(log, size_mb << 20, 100000, l.shape);
+        }
         const double mib = file_mib(log);
         read_file(log);
         std::uint64_t calls = 0, hits = 0;
@@ -283,6 +296,18 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(calls), static_cast<unsigned long long>(hits));
         std::printf("  zelmora-tag %.3f s, cat + sync %.3f s: %.2f times\n", run, cat_sync,
                     run / cat_sync);
+        if (!compare.empty()) {
+            auto [now, before] = alternate(
+                rounds, remove_outputs,
+                [&] {
+                    return run_program({tag, "--table", table100k, log});
+                },
+                [&] {
+                    return run_program({compare, "--table", table100k, log});
+                });
+            std::printf("  zelmora-tag %.3f s, %s %.3f s: %.3f times\n", now, compare.c_str(),
+                        before, now / before);
+        }
         auto [engine, plain] = alternate(
             rounds, remove_outputs, [&] { return engine_only(log, copy, table); },
             [&] { return copy_file(log, copy); });

@@ -227,7 +227,7 @@ TEST_F(UpdateE2E, nginx_newCopy_checkedDownloadedReloadedThenNotRequired) {
     EXPECT_EQ(read_file(program + "/rda.txt"), read_file((data / "saved.txt").string()));
     ASSERT_NE(Mapper, nullptr);
     ASSERT_NE(Mapper->find("RK3NEW"), nullptr);
-    EXPECT_EQ(*Mapper->find("RK3NEW"), "NE-05");
+    EXPECT_EQ(*Mapper->find("RK3NEW"), "MO-05");
     EXPECT_EQ(Mapper->find("RA3OLD"), nullptr);
     EXPECT_EQ(StoredSize, static_cast<std::int32_t>(served.size()));
     EXPECT_EQ(StoredDate, day);
@@ -243,7 +243,7 @@ TEST_F(UpdateE2E, nginx_newCopy_checkedDownloadedReloadedThenNotRequired) {
     Dialogs::reset();
     click({IDOK}, form->StartBtn);
     EXPECT_EQ(read_file(program + "/log_RDA.adi"),
-              "<CALL:6>RK3NEW <STATE:2>NE <CNTY:5>NE-05 <EOR>\r\n");
+              "<CALL:6>RK3NEW <STATE:2>MO <CNTY:5>MO-05 <EOR>\r\n");
 
     Dialogs::reset();
     click({IDOK}, form->UpdateBtn);

@@ -178,8 +178,8 @@ protected:
         EXPECT_EQ(read_file(file("rda.txt")), fixture("saved.txt"));
         ASSERT_NE(Mapper, nullptr);
         ASSERT_NE(Mapper->find("RK3NEW"), nullptr);
-        EXPECT_EQ(*Mapper->find("RK3NEW"), "NE-05");
-        EXPECT_EQ(*Mapper->find("UA9XYZ"), "XY-13");
+        EXPECT_EQ(*Mapper->find("RK3NEW"), "MO-05");
+        EXPECT_EQ(*Mapper->find("UA9XYZ"), "NS-13");
         EXPECT_EQ(Mapper->find("RA3OLD"), nullptr);
         EXPECT_EQ(Mapper->find("R9JUNK"), nullptr);
         EXPECT_EQ(StoredSize, size);
@@ -551,7 +551,7 @@ TEST_F(Update, save_folderGone_exceptionBoxAndOldStateKept) {
 TEST_F(Update, progress_duringGet_maximumIsLengthPositionFollowsBytesThenZero) {
     std::string body;
     while (body.size() < 3000)
-        body += "R0AAA=QW-07\n";
+        body += "R0AAA=PK-07\n";
     const std::string head = okReply(lengthAndDate(body.size(), newModified));
     using std::chrono::milliseconds;
     // Pieces further apart than the bar's repaint interval each show.
@@ -631,7 +631,7 @@ class Bar : public Update, public testing::WithParamInterface<BarCase> {};
 TEST_P(Bar, progress_noAnnouncedLength_rangeKeptRepaintsBounded) {
     std::string table;
     while (table.size() < 20000)
-        table += "R0AAA=QW-07\n";
+        table += "R0AAA=PK-07\n";
     using std::chrono::milliseconds;
     std::vector<http_test::piece> pieces;
     if (GetParam().chunked) {

@@ -112,13 +112,13 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 const std::string one_contact = "<CALL:6>UA9XYZ <EOR>\r\n";
-const std::string one_contact_tagged = "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>\r\n";
+const std::string one_contact_tagged = "<CALL:6>UA9XYZ <STATE:2>NS <CNTY:5>NS-12 <EOR>\r\n";
 
 class Cli : public ::testing::Test {
 protected:
     tempdir dir;
     std::string table = dir.file("rda.txt");
-    void SetUp() override { write_file(table, "UA9XYZ=XY-12\r\n"); }
+    void SetUp() override { write_file(table, "UA9XYZ=NS-12\r\n"); }
 
     // zelmora-tag --table <the fixture's table> args...
     outcome tag(std::vector<std::string> args, const input& in = {}) {
@@ -152,6 +152,16 @@ TEST_F(Cli, badUsage_exitsTwoAndWritesNothing) {
         {"-o", dir.file("x.adi"), dir.file("a.adi"), dir.file("b.adi")},
         {"--output=" + dir.file("x.adi"), dir.file("a.adi"), dir.file("b.adi")},
         {"-", "-"},
+        {"--districts=xml", dir.file("a.adi")},
+        {"--districts"},
+        {"--districts", "-o", dir.file("x.adi"), dir.file("a.adi")},
+        {"--districts", "--missing", dir.file("a.adi")},
+        {"--districts=csv", "--conflicts", dir.file("a.adi")},
+        {"--check-table", dir.file("a.txt"), dir.file("b.txt")},
+        {"--table", dir.file("a.txt"), "--check-table", dir.file("b.txt")},
+        {"--check-table="},
+        {"--check-table", "--conflicts", dir.file("a.txt")},
+        {"--check-table", "-o", dir.file("x.adi"), dir.file("a.txt")},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -169,9 +179,10 @@ TEST_F(Cli, helpAndVersion) {
     auto help = run(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(contains(help.out, "Usage: zelmora-tag"));
-    for (const char* code : {"  0  ", "  2  ", "  3  ", "  4  ", "  5  ", " 141,"})
+    for (const char* code : {"  0  ", "  2  ", "  3  ", "  4  ", "  5  ", "  6  ", " 141,"})
         EXPECT_TRUE(contains(help.out, code)) << code;
-    for (const char* option : {"--table", "--output", "--missing", "--quiet", "--version"})
+    for (const char* option : {"--table", "--output", "--missing", "--conflicts", "--districts",
+                               "--check-table", "--quiet", "--version"})
         EXPECT_TRUE(contains(help.out, option)) << option;
 
     auto version = run(dir, {"--version"});
@@ -209,7 +220,7 @@ const NoTableCase no_tables[] = {
     {"folder", "tables", true, nullptr},
     {"empty", "empty.txt", false, ""},
     {"noEntries", "blank.txt", false, "no entries here\r\n\r\n"},
-    {"endsAtOnce", "ctrlz.txt", false, "\x1aUA9XYZ=XY-12\r\n"},
+    {"endsAtOnce", "ctrlz.txt", false, "\x1aUA9XYZ=NS-12\r\n"},
 };
 
 class NoTable : public ::testing::TestWithParam<NoTableCase> {};
@@ -256,7 +267,7 @@ std::string generated_table(int entries) {
     table.reserve(static_cast<std::size_t>(entries) * 16);
     char line[32];
     for (int i = 0; i < entries; ++i) {
-        std::snprintf(line, sizeof line, "UA%07d=XY-12\r\n", i);
+        std::snprintf(line, sizeof line, "UA%07d=NS-12\r\n", i);
         table += line;
     }
     return table;
@@ -271,7 +282,7 @@ TEST_F(Cli, tableBeyondMemory_exitsFiveNothingWritten) {
 #endif
     constexpr rlim_t limit = rlim_t(64) << 20;
     write_file(dir.file("log.adi"), one_contact);
-    write_file(dir.file("small.txt"), generated_table(100'000) + "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("small.txt"), generated_table(100'000) + "UA9XYZ=NS-12\r\n");
     write_file(dir.file("big\x1b[2J.txt"), generated_table(2'000'000));
 
     auto small =
@@ -521,7 +532,7 @@ class CliDerivedName : public ::testing::TestWithParam<DerivedNameCase> {};
 
 TEST_P(CliDerivedName, whatStandsThere_isReplacedNeverOpened) {
     tempdir dir;
-    write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("rda.txt"), "UA9XYZ=NS-12\r\n");
     write_file(dir.file("h.adi"), one_contact);
     std::filesystem::create_directory(dir.file("other"));
     GetParam().make(dir);
@@ -576,7 +587,7 @@ TEST_P(CliPlantedLink, outputOption_othersLinkInSharedFolder) {
         GTEST_SKIP() << "needs root to act as a second user";
     tempdir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("rda.txt"), "UA9XYZ=NS-12\r\n");
     write_file(dir.file("log.adi"), one_contact);
     write_file(dir.file("precious"), "root's file");
     testsupport::make_fifo(dir.file("fifo"));
@@ -636,7 +647,7 @@ TEST_F(Cli, outputThatIsAnInput_isRefused) {
         EXPECT_EQ(o.status, 4) << c.args[0] << " " << c.args[1];
         EXPECT_TRUE(contains(o.err, c.reason)) << o.err;
         EXPECT_EQ(read_file(dir.file("my.adi")), one_contact);
-        EXPECT_EQ(read_file(table), "UA9XYZ=XY-12\r\n");
+        EXPECT_EQ(read_file(table), "UA9XYZ=NS-12\r\n");
     }
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link.adi", "my.adi", "rda.txt"}));
 }
@@ -668,12 +679,142 @@ TEST_F(Cli, quiet_printsNothingButErrors) {
     EXPECT_EQ(listed.out, "UA1BBB 1\n");
 }
 
+// Contacts that carry another district than the table's are left alone,
+// counted on the log's line and, with --conflicts, listed like --missing.
+const std::string conflicting_log =
+    "<CALL:6>UA9XYZ <CNTY:5>NS-12 <EOR>\r\n"             // agrees
+    "<CALL:6>UA9XYZ <STATE:2>NS <CNTY:5>NS-13 <EOR>\r\n" // another district
+    "<CALL:6>UA9XYZ <CNTY:4>NS12 <EOR>\r\n"              // contest form
+    "<CALL:6>UA9XYZ <STATE:2>MO <CNTY:5>NS-12 <EOR>\r\n" // STATE disagrees
+    "<CALL:6>UA9XYZ <STATE:2>ns <CNTY:5>ns-13 <EOR>\r\n" // another district, any case
+    "<CALL:6>RA3ZZZ <STATE:2>MO <CNTY:5>NS-12 <EOR>\r\n" // not in the table
+    "<CALL:6>UA9XYZ <CNTY:6>NS\x1b[1m <EOR>\r\n" +
+    one_contact; // shown escaped
+
+TEST_F(Cli, conflicts_countedOnTheLineAndListedMostFrequentFirst) {
+    write_file(dir.file("a.adi"), conflicting_log);
+    auto o = tag({"--conflicts", "--missing", dir.file("a.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(read_file(dir.file("a_RDA.adi")),
+              conflicting_log.substr(0, conflicting_log.size() - one_contact.size()) +
+                  one_contact_tagged);
+    auto lines = lines_of(o.out);
+    ASSERT_EQ(lines.size(), 7u) << o.out;
+    EXPECT_TRUE(lines[0].starts_with(dir.file("a_RDA.adi") +
+                                     ": 8 CALL fields examined, 1 contacts tagged, 6 already "
+                                     "tagged, 1 calls not found, 5 conflicts, "))
+        << lines[0];
+    EXPECT_EQ(lines[1], "RA3ZZZ 1");
+    // Equal counts in byte order of the log's bytes; the carried value as the
+    // log has it.
+    EXPECT_EQ(lines[2], "UA9XYZ MO/NS-12 NS-12 1");
+    EXPECT_EQ(lines[3], "UA9XYZ NS\\x1b[1m NS-12 1");
+    EXPECT_EQ(lines[4], "UA9XYZ NS-13 NS-12 1");
+    EXPECT_EQ(lines[5], "UA9XYZ NS12 NS-12 1");
+    EXPECT_EQ(lines[6], "UA9XYZ ns-13 NS-12 1");
+    EXPECT_EQ(o.err, "");
+
+    write_file(dir.file("b.adi"), conflicting_log + "<CALL:6>UA9XYZ <CNTY:4>NS12 <EOR>\r\n");
+    auto b = tag({"-q", "--conflicts", dir.file("b.adi")});
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_TRUE(b.out.starts_with("UA9XYZ NS12 NS-12 2\n")) << b.out;
+
+    auto plain = tag({dir.file("a.adi")});
+    EXPECT_EQ(lines_of(plain.out).size(), 1u) << plain.out;
+    EXPECT_TRUE(contains(plain.out, ", 1 calls not found, 5 conflicts, ")) << plain.out;
+}
+
+// --districts over several logs together: nothing is written, and each
+// contact counts with the district it carries, else the table's.
+TEST_F(Cli, districts_countsLogsTogetherAndWritesNothing) {
+    write_file(table, "UA9XYZ=NS-12\r\nUA3AAA=MO-01\r\n");
+    write_file(dir.file("a.adi"), one_contact + "<CALL:6>UA3AAA <EOR>\r\n");
+    write_file(dir.file("b.adi"),
+               "<CALL:6>RA3ZZZ <CNTY:4>TB02 <EOR>\r\n<CALL:6>UA9XYZ <CNTY:5>NS-13 <EOR>\r\n");
+    auto o = tag({"--districts", dir.file("a.adi"), dir.file("b.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "4 RDA districts worked in 4 contacts\n"
+                     "MO Moscowskaya oblast: 1 districts, 1 contacts\n"
+                     "NS Novosibirsk: 2 districts, 2 contacts\n"
+                     "TB Tambov: 1 districts, 1 contacts\n");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.adi", "b.adi", "rda.txt"}));
+
+    auto csv = tag({"--districts=csv", "-"}, {one_contact, {}, {}});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out, "STATE,name,districts,contacts\r\nNS,\"Novosibirsk\",1,1\r\n"
+                       ",\"total\",1,1\r\n");
+
+    // A log that cannot be read is reported; the others still count.
+    auto missing = tag({"--districts", dir.file("none.adi"), dir.file("a.adi")});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_TRUE(contains(missing.err, "cannot open " + dir.file("none.adi"))) << missing.err;
+    EXPECT_TRUE(missing.out.starts_with("2 RDA districts worked in 2 contacts\n")) << missing.out;
+}
+
+TEST_F(Cli, districts_ofTheExamples) {
+    auto o = run(dir, {"--table", ZELMORA_EXAMPLES "/rda.txt", "--districts",
+                       ZELMORA_EXAMPLES "/sample.adi", ZELMORA_EXAMPLES "/tagged.adi"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.out.starts_with("10 RDA districts worked in 15 contacts\n"
+                                  "KR Krasnodar: 1 districts, 2 contacts\n"))
+        << o.out;
+}
+
+// --check-table lists what is not an RDA district, with the district meant
+// where it is plain; the table stays as it was.
+TEST_F(Cli, checkTable_listsEntriesAndExitsSix) {
+    const std::string draft = ZELMORA_EXAMPLES "/rda-draft.txt";
+    const std::string before = read_file(draft);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--check-table", draft},
+                                                 {"--check-table=" + draft},
+                                                 {"--table", draft, "--check-table"}}) {
+        auto o = run(dir, args);
+        EXPECT_EQ(o.status, 6) << args[0];
+        EXPECT_EQ(o.out, "line 3: RA6ZZD=KR21: not an RDA district (meant KR-21?)\n"
+                         "line 4: RK3ZZJ=TB-2: not an RDA district\n"
+                         "line 5: UA9ZZK=XY-01: not an RDA district\n"
+                         "line 6: RW9ZZC=ns-03: not an RDA district (meant NS-03?)\n" +
+                             draft + ": 6 entries, 4 of them not RDA districts\n")
+            << args[0];
+        EXPECT_EQ(o.err, "");
+    }
+    EXPECT_EQ(read_file(draft), before);
+
+    auto good = run(dir, {"--check-table", ZELMORA_EXAMPLES "/rda.txt"});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out, ZELMORA_EXAMPLES "/rda.txt: 8 entries, 0 of them not RDA districts\n");
+    EXPECT_EQ(run(dir, {"-q", "--check-table", ZELMORA_EXAMPLES "/rda.txt"}).out, "");
+
+    write_file(dir.file("odd.txt"), "UA9XYZ=NS\x1b[1m\r\n");
+    EXPECT_EQ(run(dir, {"-q", "--check-table", dir.file("odd.txt")}).out,
+              "line 1: UA9XYZ=NS\\x1b[1m: not an RDA district\n");
+
+    auto none = run(dir, {"--check-table", dir.file("none.txt")});
+    EXPECT_EQ(none.status, 5);
+    EXPECT_TRUE(contains(none.err, "district table " + dir.file("none.txt"))) << none.err;
+}
+
+// A plain run with such a table still tags, and warns once.
+TEST_F(Cli, tableWithEntriesNotDistricts_warnsOnceAndTags) {
+    write_file(table, "UA9XYZ=NS-12\r\nUA1AAA=XY-01\r\nUA1BBB=TB02\r\n");
+    write_file(dir.file("a.adi"), one_contact);
+    write_file(dir.file("b.adi"), one_contact);
+    auto o = tag({"-q", dir.file("a.adi"), dir.file("b.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "zelmora-tag: warning: 2 entries of the district table " + table +
+                         " are not RDA districts (zelmora-tag --check-table " + table +
+                         " lists them)\n");
+    EXPECT_EQ(read_file(dir.file("a_RDA.adi")), one_contact_tagged);
+    EXPECT_EQ(read_file(dir.file("b_RDA.adi")), one_contact_tagged);
+}
+
 // The output names through the command line, on real files.
 class CliNames : public ::testing::TestWithParam<testsupport::name_case> {};
 
 TEST_P(CliNames, outputBesideTheLogUnderItsName) {
     tempdir dir;
-    write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("rda.txt"), "UA9XYZ=NS-12\r\n");
     write_file(dir.file(GetParam().input), one_contact);
     auto o = run(dir, {"--table", dir.file("rda.txt"), dir.file(GetParam().input)});
     EXPECT_EQ(o.status, 0) << o.err;
@@ -839,7 +980,7 @@ class CliSignal : public ::testing::TestWithParam<SignalCase> {};
 // output and exits with 128 + the signal; the older output stays.
 TEST_P(CliSignal, midRun_removesTempAndExitsWith128PlusSignal) {
     tempdir dir;
-    write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("rda.txt"), "UA9XYZ=NS-12\r\n");
     write_file(dir.file("big.adi"), one_contact);
     // A gigabyte of zero bytes after the record, sparse: it costs no disk.
     ASSERT_EQ(::truncate(dir.file("big.adi").c_str(), off_t(1) << 30), 0);

@@ -32,8 +32,8 @@ struct outcome {
 };
 
 const std::string oldTable = "RA3OLD=MA-01\r\n";
-const std::string served = "RK3NEW=NE-05\nUA9XYZ=XY-13\n";
-const std::string saved = "RK3NEW=NE-05\r\nUA9XYZ=XY-13\r\n";
+const std::string served = "RK3NEW=MO-05\nUA9XYZ=NS-13\n";
+const std::string saved = "RK3NEW=MO-05\r\nUA9XYZ=NS-13\r\n";
 const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(served.size()) +
                          "\r\nLast-Modified: Fri, 10 May 2024 12:00:00 GMT\r\n\r\n";
 const std::string ok = head + served;

@@ -186,3 +186,65 @@ TEST(Hashmapper, everyKeyAndValueLength_storedWhole) {
 }
 
 } // namespace
+
+// The check of the entries' districts, over a fixture with good, malformed
+// and contest-form values: each entry the table keeps whose value is no RDA
+// district, with its line, in file order; repeated keys that the loader
+// ignores are not reported.
+namespace {
+
+struct problem {
+    std::size_t line;
+    std::string key, value;
+    bool operator==(const problem&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const problem& p) {
+    return out << p.line << ": " << p.key << "=" << p.value;
+}
+
+TEST(TableCheck, fixture_reportsEntriesNotRdaDistrictsWithTheirLines) {
+    processing::load_report report;
+    std::vector<problem> found;
+    report.each = [&](const processing::table_problem& p) {
+        found.push_back({p.line, std::string(p.key), std::string(p.value)});
+    };
+    const hashmapper table(ZELMORA_TEST_DATA "/processing/rda_faults.txt", &report);
+    EXPECT_EQ(found, (std::vector<problem>{{3, "RA3BBB", "TB02"},
+                                           {4, "UA9CCC", "XY-12"},
+                                           {6, "RA3DDD", "mo-05"},
+                                           {8, "RA9EEE", "NS-3"},
+                                           {11, "UA1GGG", " LO-09"},
+                                           {12, "UA0HHH", "PK-05=X"},
+                                           {13, "RA6III", "KR21"},
+                                           {15, "UA2LLL", "SP-7"}}));
+    EXPECT_EQ(report.entries_not_rda, found.size());
+    // The check changes nothing of what is loaded.
+    EXPECT_EQ(lookup(table, "UA3AAA"), "MO-12");
+    EXPECT_EQ(lookup(table, "RA3BBB"), "TB02");
+    EXPECT_EQ(lookup(table, "RA2KKK"), "MO-01");
+    EXPECT_EQ(table.size(), hashmapper(ZELMORA_TEST_DATA "/processing/rda_faults.txt").size());
+}
+
+// Lines are counted by LF: a CR alone ends none, Ctrl-Z ends the data.
+TEST(TableCheck, lineNumbers_followLineFeedsOnly) {
+    tempdir dir;
+    write_file(dir.file("rda.txt"),
+               "UA1AAA=MO-01\rUA1BBB=bad\nUA1CCC=bad\n\nUA1DDD=bad\x1aUA1EEE=bad\n");
+    processing::load_report report;
+    std::vector<std::size_t> lines;
+    report.each = [&](const processing::table_problem& p) { lines.push_back(p.line); };
+    const hashmapper table(dir.file("rda.txt"), &report);
+    // The CR is dropped: line 1 is one entry, UA1AAA with "MO-01UA1BBB=bad".
+    EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 4}));
+    EXPECT_EQ(report.entries_not_rda, 3u);
+}
+
+TEST(TableCheck, countOnly_withoutTheList) {
+    processing::load_report report;
+    const hashmapper table(ZELMORA_EXAMPLES "/rda.txt", &report);
+    EXPECT_GT(table.size(), 0u);
+    EXPECT_EQ(report.entries_not_rda, 0u);
+}
+
+} // namespace

@@ -8,15 +8,20 @@
 #include <vector>
 
 using processing::hashmapper;
+using testsupport::engine_report;
 using testsupport::read_file;
 using testsupport::run_engine;
+using testsupport::run_reporting;
 using testsupport::string_writer;
 using testsupport::tempdir;
 using testsupport::write_file;
 
 namespace {
 
-const std::string table_text = "UA9XYZ=XY-12\r\nR0AAA=QW-07\r\nUA1ONE=Q\r\nUA2SIX=AB-123\r\n";
+const std::string table_text =
+    "UA9XYZ=XY-12\r\nR0AAA=QW-07\r\nUA1ONE=Q\r\nUA2SIX=AB-123\r\nRA3AAA=TB-02\r\n"
+    "RA3LONG=" +
+    std::string(33, 'L') + "\r\n";
 // What follows a record in the examples: more than 63 bytes of log.
 const std::string tail =
     " <MODE:2>CW <RST_SENT:3>599 <RST_RCVD:3>599 <COMMENT:20>nothing to see here <EOR>\r\n";
@@ -139,6 +144,66 @@ const Case unchanged[] = {
     {"emptyFile", "", ""},
 };
 
+// Contacts that carry a district, left as they are: whether each is in
+// conflict with the table, as "CALLSIGN CARRIED TABLE".
+struct ConflictCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> conflicts;
+};
+
+const ConflictCase conflict_cases[] = {
+    {"sameDistrict", "<CALL:6>RA3AAA <CNTY:5>TB-02 <EOR>" + tail, {}},
+    {"sameDistrictOtherCase", "<CALL:6>RA3AAA <STATE:2>tb <CNTY:5>tb-02 <EOR>" + tail, {}},
+    {"stateAndCntyAgree", "<CALL:6>RA3AAA <STATE:2>TB <CNTY:5>TB-02 <EOR>" + tail, {}},
+    {"otherDistrict", "<CALL:6>RA3AAA <CNTY:5>TB-03 <EOR>" + tail, {"RA3AAA TB-03 TB-02"}},
+    {"otherDistrictWithState",
+     "<CALL:6>RA3AAA <STATE:2>TB <CNTY:5>TB-03 <EOR>" + tail,
+     {"RA3AAA TB-03 TB-02"}},
+    {"contestForm", "<CALL:6>RA3AAA <CNTY:4>TB02 <EOR>" + tail, {"RA3AAA TB02 TB-02"}},
+    {"stateDisagreesWithCnty",
+     "<CALL:6>RA3AAA <STATE:2>MO <CNTY:5>TB-02 <EOR>" + tail,
+     {"RA3AAA MO/TB-02 TB-02"}},
+    {"stateDisagreesOtherDistrict",
+     "<CALL:6>RA3AAA <STATE:2>MO <CNTY:5>MO-12 <EOR>" + tail,
+     {"RA3AAA MO-12 TB-02"}},
+    {"bothDisagree",
+     "<CALL:6>RA3AAA <STATE:2>MO <CNTY:5>SP-01 <EOR>" + tail,
+     {"RA3AAA MO/SP-01 TB-02"}},
+    {"lowerCaseNames",
+     "<call:6>RA3AAA <state:2>TB <cnty:5>TB-03 <eor>" + tail,
+     {"RA3AAA TB-03 TB-02"}},
+    {"typeIndicators",
+     "<CALL:6:S>RA3AAA <STATE:2:E>TB <CNTY:5:E>TB-03 <EOR>" + tail,
+     {"RA3AAA TB-03 TB-02"}},
+    {"lineEndsBetweenFields",
+     "<CALL:6>RA3AAA\r\n<STATE:2>TB\r\n<CNTY:5>TB-03\r\n<EOR>" + tail,
+     {"RA3AAA TB-03 TB-02"}},
+    // "<CNTY:" ends on the 32nd byte from the STATE field's '<': its value
+    // lies beyond the bytes that tell whether the contact is tagged.
+    {"cntyValueBeyondLookahead",
+     "<CALL:6>RA3AAA <STATE:2>TB" + std::string(15, ' ') + "<CNTY:005>TB-03 <EOR>" + tail,
+     {"RA3AAA TB-03 TB-02"}},
+    {"emptyStateIsNoState",
+     "<CALL:6>RA3AAA <STATE:0> <CNTY:5>TB-03 <EOR>" + tail,
+     {"RA3AAA TB-03 TB-02"}},
+    {"longestComparedValue",
+     "<CALL:6>RA3AAA <CNTY:32>" + std::string(32, 'V') + " <EOR>" + tail,
+     {"RA3AAA " + std::string(32, 'V') + " TB-02"}},
+    {"valueTooLongToCompare",
+     "<CALL:6>RA3AAA <CNTY:33>" + std::string(33, 'V') + " <EOR>" + tail,
+     {}},
+    {"tableDistrictTooLongToCompare", "<CALL:7>RA3LONG <CNTY:5>TB-03 <EOR>" + tail, {}},
+    {"cntyWithoutLength", "<CALL:6>RA3AAA <CNTY:>TB-03 <EOR>" + tail, {}},
+    {"valueCutByEndOfFile", "<CALL:6>RA3AAA <CNTY:5>TB-0", {}},
+    {"valueEndsWithFile", "<CALL:6>RA3AAA <CNTY:5>TB-03", {"RA3AAA TB-03 TB-02"}},
+    // The carried district is read only for callsigns of the table.
+    {"notInTable", "<CALL:6>RA3ZZZ <STATE:2>MO <CNTY:5>TB-02 <EOR>" + tail, {}},
+    {"twoOnOneLine",
+     "<CALL:6>RA3AAA <CNTY:5>TB-03 <EOR><CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-13 <EOR>" + tail,
+     {"RA3AAA TB-03 TB-02", "UA9XYZ XY-13 XY-12"}},
+};
+
 class Engine : public ::testing::Test {
 protected:
     tempdir dir;
@@ -179,6 +244,49 @@ TEST_P(AlreadyTagged, outputEqualsInput_countedAsAlreadyTagged) {
     EXPECT_EQ(engine.tagged(), 0u);
 }
 INSTANTIATE_TEST_SUITE_P(Examples, AlreadyTagged, ::testing::ValuesIn(already_tagged), case_name);
+
+class Conflicts : public Engine, public ::testing::WithParamInterface<ConflictCase> {};
+
+TEST_P(Conflicts, outputEqualsInput_conflictsReportedAndCounted) {
+    write_file(dir.file("in.adi"), GetParam().input);
+    const engine_report r = run_reporting<65536>(dir.file("in.adi"), table);
+    EXPECT_EQ(r.output, GetParam().input);
+    EXPECT_EQ(r.conflicts, GetParam().conflicts);
+    EXPECT_EQ(r.conflicted, GetParam().conflicts.size());
+    EXPECT_EQ(r.tagged, 0u);
+    // Counted without the hooks as with them.
+    string_writer out;
+    processing::processor<65536, hashmapper, string_writer> engine(dir.file("in.adi"), &table,
+                                                                   &out);
+    engine.process();
+    EXPECT_EQ(engine.conflicts(), GetParam().conflicts.size());
+    EXPECT_EQ(engine.already_tagged(), r.already_tagged);
+}
+INSTANTIATE_TEST_SUITE_P(Examples, Conflicts, ::testing::ValuesIn(conflict_cases), case_name);
+
+// The district of each contact: the one it carries, whether or not its
+// callsign is in the table, else the one it receives from the table.
+TEST_F(Engine, districtHook_carriedElseTable) {
+    write_file(dir.file("in.adi"),
+               "<CALL:6>UA9XYZ <BAND:3>20M <EOR>\r\n"               // from the table
+               "<CALL:6>RA3AAA <STATE:2>MO <CNTY:5>MO-12 <EOR>\r\n" // carried, in conflict
+               "<CALL:6>RA3ZZZ <CNTY:4>tb02 <EOR>\r\n"              // carried, not in the table
+               "<CALL:6>RA3ZZY <BAND:3>20M <EOR>\r\n"               // no district at all
+               "<CALL:6>DL1ABC <CNTY:5>MO-12 <EOR>\r\n"             // never looked up
+               "<CALL:6>UA1ONE <CNTY:5>MO-13 <EOR>\r\n"             // table value too short
+               "<CALL:6>RA3ZZX <CNTY:33>" +
+                   std::string(33, 'V') +
+                   " <EOR>\r\n" // carried, too long to read
+                   "<CALL:6>UA9XYZ <STATE:2>XY <BAND:3>20M <EOR>\r\n" +
+                   tail);
+    const engine_report r = run_reporting<65536>(dir.file("in.adi"), table);
+    EXPECT_EQ(r.districts, (std::vector<std::string>{"UA9XYZ XY-12", "RA3AAA MO-12", "RA3ZZZ tb02",
+                                                     "UA1ONE MO-13", "UA9XYZ XY-12"}));
+    EXPECT_EQ(r.conflicts, std::vector<std::string>{"RA3AAA MO-12 TB-02"});
+    EXPECT_EQ(r.tagged, 2u);
+    EXPECT_EQ(r.already_tagged, 1u);
+    EXPECT_EQ(r.output, run_engine<65536>(dir.file("in.adi"), table));
+}
 
 // Every callsign looked up and not found, each time, in input order, and
 // the same counts whatever the reads' sizes.
@@ -288,6 +396,8 @@ std::vector<std::string> corpus() {
         logs.push_back(c.input);
     for (const auto& c : already_tagged)
         logs.push_back(c.input);
+    for (const auto& c : conflict_cases)
+        logs.push_back(c.input);
     std::string all;
     for (const auto& l : logs)
         all += l;
@@ -299,9 +409,14 @@ std::vector<std::string> corpus() {
     return logs;
 }
 
+// The same output, and the same reports and counts, as with the real buffer;
+// and the hooks change nothing of the output.
 template <std::size_t N> void expect_same_as_large(const std::string& path, const hashmapper& t) {
     const std::string large = run_engine<65536>(path, t);
     EXPECT_EQ(run_engine<N>(path, t), large) << "buffer of " << N << " bytes";
+    const engine_report reported = run_reporting<65536>(path, t);
+    EXPECT_EQ(reported.output, large);
+    EXPECT_TRUE(run_reporting<N>(path, t) == reported) << "reports, buffer of " << N << " bytes";
 }
 
 TEST_F(Engine, anyBufferSize_givesSameOutput) {
@@ -339,6 +454,25 @@ TEST_F(Engine, readBoundaryAtEveryOffset_givesSameOutput) {
             write_file(path, log);
             const std::string whole = run_engine<65536>(path, table);
             ASSERT_EQ(run_engine<buffer>(path, table), whole) << "shift " << shift;
+        }
+    }
+}
+
+// The same for the contacts that carry a district: the conflicts and the
+// districts reported do not depend on where the reads end, the carried
+// value cut by a read included.
+TEST_F(Engine, readBoundaryAtEveryOffset_givesSameReports) {
+    constexpr std::size_t buffer = 64;
+    for (const ConflictCase& c : conflict_cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t shift = 0; shift < 2 * buffer; ++shift) {
+            const std::string log = std::string(shift, 'x') + "\r\n" + c.input;
+            const std::string path = dir.file("in.adi");
+            write_file(path, log);
+            const engine_report whole = run_reporting<65536>(path, table);
+            ASSERT_EQ(whole.conflicts, c.conflicts) << "shift " << shift;
+            ASSERT_TRUE(run_reporting<buffer>(path, table) == whole) << "shift " << shift;
+            ASSERT_TRUE(run_reporting<7>(path, table) == whole) << "shift " << shift;
         }
     }
 }

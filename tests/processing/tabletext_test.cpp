@@ -66,16 +66,16 @@ void PrintTo(const BodyCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const std::string long_line = std::string(130, 'x') + "=1\nUA9XYZ";
+const std::string long_line = std::string(130, 'x') + "=MO-01\nUA9XYZ";
 
 const BodyCase body_cases[] = {
-    {"table", "UA9XYZ=XY-12\r\nRA3AAA=MO-01\r\n", "UA9XYZ"},
-    {"portableCallsign", "R9/UA9XYZ/P=XY-12\n", "R9/UA9XYZ/P"},
-    {"junkFirst_laterEntryCounts", "# list\nnot a key=1\nUA9XYZ=XY-12\n", "UA9XYZ"},
-    {"loneCrLineEnds", "A B=1\rUA9XYZ=XY-12", "UA9XYZ"},
-    {"emptyValue", "UA9XYZ=\n", "UA9XYZ"},
+    {"table", "UA9XYZ=NS-12\r\nRA3AAA=MO-01\r\n", "UA9XYZ"},
+    {"portableCallsign", "R9/UA9XYZ/P=NS-12\n", "R9/UA9XYZ/P"},
+    {"junkFirst_laterEntryCounts", "# list\nnot a key=1\nUA9XYZ=NS-12\n", "UA9XYZ"},
+    {"loneCrLineEnds", "A B=1\rUA9XYZ=NS-12", "UA9XYZ"},
+    {"emptyValue", "UA9XYZ=\nRA3AAA=MO-01\n", "UA9XYZ"},
     // The tail of a long line is a piece of its own, and the loader takes it.
-    {"tailOfLongLine", std::string(127, 'A') + "UA9XYZ=XY-12\n", "UA9XYZ"},
+    {"tailOfLongLine", std::string(127, 'A') + "UA9XYZ=NS-12\n", "UA9XYZ"},
     {"empty", "", nullptr},
     {"blanksOnly", " \r\n\t\n", nullptr},
     {"html", "<!DOCTYPE html><html><body>UA9XYZ=XY-12</body></html>", nullptr},
@@ -85,7 +85,8 @@ const BodyCase body_cases[] = {
     {"entryBehindZeroByte", "hello\n\0UA9XYZ=XY-12\n"s, nullptr},
     {"entryBehindCtrlZ", "hello\n\x1aUA9XYZ=XY-12\n", nullptr},
     // 130 bytes before '=': the first piece has none, the second's key is "xxx".
-    {"keyCutByPieceLimit", long_line.substr(0, 133), "xxx"},
+    {"keyCutByPieceLimit", long_line.substr(0, 137), "xxx"},
+    {"mostEntriesNotRdaDistricts", "UA9XYZ=XY-12\nRA3AAA=MO-01\nUA1AAA=QQ\n", nullptr},
 };
 
 class BodyCheck : public ::testing::TestWithParam<BodyCase> {};
@@ -103,6 +104,36 @@ TEST_P(BodyCheck, looksLikeTable_onlyWhenLoaderTakesCallsignKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BodyCheck, ::testing::ValuesIn(body_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Why a body is refused: the share of RDA districts among its entry lines
+// counts only once it has a callsign key.
+struct KindCase {
+    const char* name;
+    std::string body;
+    processing::body_kind kind;
+};
+
+using processing::body_kind;
+const KindCase kind_cases[] = {
+    {"allDistricts", "UA9XYZ=NS-12\nRA3AAA=MO-01\n", body_kind::table},
+    {"halfDistricts", "UA9XYZ=XY-12\nRA3AAA=MO-01\n", body_kind::table},
+    {"mostNotDistricts", "UA9XYZ=XY-12\nRA3AAA=MO-01\nUA1AAA=QQ\n", body_kind::not_rda},
+    {"contestFormIsNoDistrict", "UA9XYZ=TB02\nUA9XYA=TB03\nRA3AAA=MO-01\n", body_kind::not_rda},
+    {"remarksWithEqualsCount", "# a=b\n# c=d\nRA3AAA=MO-01\n", body_kind::not_rda},
+    {"linesWithoutEqualsDoNot", "District table\n\nRA3AAA=MO-01\n", body_kind::table},
+    {"duplicatesCountEach", "RA3AAA=MO-01\nRA3AAA=XY\nRA3AAA=XY\n", body_kind::not_rda},
+    {"html", "<html>RA3AAA=MO-01</html>", body_kind::markup},
+    {"noCallsignKey", "a b=MO-01\n", body_kind::no_callsign},
+};
+
+class BodyKind : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(BodyKind, judgeBody_givesKind) {
+    EXPECT_EQ(processing::judge_body(GetParam().body), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BodyKind, ::testing::ValuesIn(kind_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

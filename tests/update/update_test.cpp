@@ -33,8 +33,8 @@ const std::int32_t may10Day = settings::day_number(settings::ole_datetime(2024, 
 
 const std::string oldTable = "RA3OLD=MA-01\r\n";
 const std::string oldConfig = "[General]\r\nLanguage=1\r\n[Version]\r\nSize=77\r\nDate=45000\r\n";
-const std::string served = "RK3NEW=NE-05\nUA9XYZ=XY-13";
-const std::string saved = "RK3NEW=NE-05\r\nUA9XYZ=XY-13\r\n";
+const std::string served = "RK3NEW=MO-05\nUA9XYZ=NS-13";
+const std::string saved = "RK3NEW=MO-05\r\nUA9XYZ=NS-13\r\n";
 
 // Plays one HEAD and one GET and notes what happened, in order.
 struct ScriptedTransport : update::transport {
@@ -166,10 +166,12 @@ const Case cases[] = {
      outcome::cancelled,
      upToGet},
     {"emptyBody_refused", 0, 0, F::none, F::none, "", true, Place::fine, outcome::refused, upToGet},
-    {"htmlPage_refused", 0, 0, F::none, F::none, "\r\n <html><body>RK3NEW=NE-05</body></html>",
+    {"htmlPage_refused", 0, 0, F::none, F::none, "\r\n <html><body>RK3NEW=MO-05</body></html>",
      true, Place::fine, outcome::refused, upToGet},
     {"noCallsignKey_refused", 0, 0, F::none, F::none, "Sorry, no table today.\n", true, Place::fine,
      outcome::refused, upToGet},
+    {"mostlyNoRdaDistricts_refused", 0, 0, F::none, F::none, "RK3NEW=NE-05\nUA9XYZ=XY-13\n", true,
+     Place::fine, outcome::refused, upToGet},
     {"installed", 0, 0, F::none, F::none, {}, true, Place::fine, outcome::installed, all},
     {"saveFailed_nothingChanged",
      0,
@@ -266,7 +268,7 @@ TEST_P(Sequence, run_scriptedServer_outcomeCallsAndFiles) {
     if (saved_) {
         ASSERT_NE(table, nullptr);
         ASSERT_NE(table->find("RK3NEW"), nullptr);
-        EXPECT_EQ(*table->find("RK3NEW"), "NE-05");
+        EXPECT_EQ(*table->find("RK3NEW"), "MO-05");
         EXPECT_EQ(table->find("RA3OLD"), nullptr);
     }
     if (c.expected == outcome::save_failed || c.expected == outcome::settings_refused) {
@@ -384,10 +386,10 @@ const ServerCase serverCases[] = {
      outcome::refused},
     {"noLength_toTheClose", "HTTP/1.1 200 OK\r\n\r\n" + served, outcome::installed},
     {"chunked",
-     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nRK3NE\r\n15\r\nW=NE-05\nUA9XYZ="
-     "XY-13\r\n0\r\n\r\n",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nRK3NE\r\n15\r\nW=MO-05\nUA9XYZ="
+     "NS-13\r\n0\r\n\r\n",
      outcome::installed},
-    {"announcedBeyondLimit", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\nRK3NEW=NE-05\n",
+    {"announcedBeyondLimit", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\nRK3NEW=MO-05\n",
      outcome::download_failed},
     // A table whose length cannot be read would be taken up to the close,
     // and a cut-off table installed.
