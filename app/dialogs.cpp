@@ -11,7 +11,7 @@
 
 namespace {
 
-std::deque<int> answers;
+std::deque<shell::box_answer> answers;
 std::deque<QString> fileNames;
 std::vector<ShownBox> record;
 bool recording = false;
@@ -72,35 +72,36 @@ void layOutText(QMessageBox& box) {
 
 } // namespace
 
-int Dialogs::messageBox(const QString& text, const QString& caption, int flags,
-                        const BoxButtons& buttons) {
+shell::box_answer Dialogs::messageBox(const QString& text, const QString& caption,
+                                      shell::box_kind kind, const BoxButtons& buttons) {
+    using shell::box_answer;
     if (recording)
-        record.push_back({text, caption, flags});
+        record.push_back({text, caption, kind});
     if (!answers.empty()) {
-        int answer = answers.front();
+        const box_answer answer = answers.front();
         answers.pop_front();
         return answer;
     }
-    const bool question = (flags & 0xF) == MB_YESNO;
+    const bool question = kind == shell::box_kind::yes_no;
     Box box(!question);
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-    box.setIcon((flags & 0xF0) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon);
+    box.setIcon(kind == shell::box_kind::error ? QMessageBox::Critical : QMessageBox::NoIcon);
     if (!question) {
         QPushButton* ok = addPlainButton(box, buttons.ok, QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
         layOutText(box);
         box.exec();
-        return IDOK;
+        return box_answer::ok;
     }
     QPushButton* yes = addPlainButton(box, buttons.yes, QMessageBox::YesRole);
     addPlainButton(box, buttons.no, QMessageBox::NoRole);
     box.setDefaultButton(yes);
     layOutText(box);
     box.exec();
-    return box.clickedButton() == yes ? IDYES : IDNO;
+    return box.clickedButton() == yes ? box_answer::yes : box_answer::no;
 }
 
 bool Dialogs::openFile(QFileDialog& dialog, QString& chosen) {
@@ -118,7 +119,7 @@ bool Dialogs::openFile(QFileDialog& dialog, QString& chosen) {
     return true;
 }
 
-void Dialogs::setNextAnswer(int answer) {
+void Dialogs::setNextAnswer(shell::box_answer answer) {
     answers.push_back(answer);
 }
 

@@ -42,6 +42,10 @@ int RunApplication(int& argc, char** argv) {
         TMainForm window;
         MainForm = &window;
         window.show();
+        // zelmora FILE: the log goes into the file box.
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1)
+            window.openFromCommandLine(arguments.at(1));
         QApplication::exec();
     });
     return 0;

@@ -3,6 +3,7 @@
 #include "processing/hashmapper.h"
 #include "settings/config.h"
 #include "settings/locations.h"
+#include "shell/environment.h"
 #include "update/update.h"
 
 #include <chrono>
@@ -27,7 +28,7 @@ enum update_exit {
 
 struct options {
     bool yes = false;
-    std::string url = update::database_url;
+    std::string url; // empty: [Update] Url of Config.ini, else the built-in address
     std::chrono::milliseconds max_time{0}; // 0: the client's own limits
 };
 
@@ -104,7 +105,8 @@ const char update_usage[] =
     "  --update            check for a newer district table and install it\n"
     "  --yes, -y           install without asking (else asked on a terminal; with no\n"
     "                      terminal a newer table is only reported)\n"
-    "  --url URL           the table's http address instead of the built-in one\n"
+    "  --url URL           the table's http address instead of [Update] Url of\n"
+    "                      Config.ini, or else the built-in one\n"
     "  --max-time SECONDS  the longest each request may take (defaults: 60 for the\n"
     "                      check, 300 for the download)\n"
     "\n"
@@ -121,12 +123,12 @@ int update_command(int argc, char** argv) {
     const settings::locations files = settings::program_locations();
     settings::create_folders(files);
     update::target where;
-    where.url = o.url;
-    where.table_path = files.table_update;
-    where.config_path = files.config;
-    const settings::stored_values stored = settings::read_config(where.config_path);
-    where.stored_size = stored.size;
-    where.stored_date = stored.date;
+    try {
+        where = shell::update_target(files, update::database_url, o.url);
+    } catch (const shell::bad_update_url& e) {
+        std::fprintf(stderr, "zelmora-tag: %s\n", e.what());
+        return usage_error;
+    }
 
     http::client client;
     if (o.max_time.count() > 0)
