@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -49,9 +50,68 @@ QPushButton* addPlainButton(QMessageBox& box, const QString& text, QMessageBox::
     return button;
 }
 
+// A piece of `word` no wider than `limit`: a long path breaks after a '/'
+// where one fits, else wherever the limit falls.
+qsizetype fittingLength(const QFontMetrics& metrics, const QString& word, int limit) {
+    qsizetype fit = 1;
+    while (fit < word.size() && metrics.horizontalAdvance(word.left(fit + 1)) <= limit)
+        ++fit;
+    const qsizetype slash = word.lastIndexOf(QLatin1Char('/'), fit - 1);
+    return slash > 0 && slash + 1 < fit ? slash + 1 : fit;
+}
+
+// `text` broken into lines no wider than `limit` at blanks (and inside a
+// word longer than a line), its own line breaks kept.
+QStringList wrapped(const QFontMetrics& metrics, const QString& text, int limit) {
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (QString word : paragraph.split(QLatin1Char(' '))) {
+            const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(joined) <= limit) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines << line;
+            while (metrics.horizontalAdvance(word) > limit) {
+                const qsizetype cut = fittingLength(metrics, word, limit);
+                lines << word.left(cut);
+                word = word.mid(cut);
+            }
+            line = word;
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+// The text wrapped to at most about sixty characters a line, and the label
+// kept at least as large as those lines, so that the box takes their size
+// whatever the style and the scale: nothing is cut at the side or the end.
+void fitText(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label)
+        return;
+    const QFontMetrics metrics = label->fontMetrics();
+    const int limit = metrics.averageCharWidth() * 60;
+    const QStringList lines = wrapped(metrics, box.text(), limit);
+    box.setText(lines.join(QLatin1Char('\n')));
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    // Wide enough that the title bar shows the caption whole.
+    width = std::max(width, metrics.averageCharWidth() * 40);
+    label->setWordWrap(false);
+    label->setMinimumSize(width + 2 * label->margin() + 2,
+                          static_cast<int>(lines.size()) * metrics.lineSpacing() +
+                              2 * label->margin() + 2);
+}
+
 // A box without an icon: the text centred over the whole width of the box,
 // with no indent kept for an icon.
 void layOutText(QMessageBox& box) {
+    fitText(box);
     if (box.icon() != QMessageBox::NoIcon)
         return;
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
@@ -66,8 +126,6 @@ void layOutText(QMessageBox& box) {
     grid->removeWidget(label);
     grid->addWidget(label, row, 0, rows, grid->columnCount());
     label->setAlignment(Qt::AlignCenter);
-    // Wide enough that the title bar shows the caption whole.
-    label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 40);
 }
 
 } // namespace
