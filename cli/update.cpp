@@ -4,6 +4,7 @@
 #include "settings/config.h"
 #include "settings/locations.h"
 #include "shell/environment.h"
+#include "shell/table.h"
 #include "update/update.h"
 
 #include <chrono>
@@ -20,6 +21,7 @@ namespace {
 enum update_exit {
     done = 0,
     usage_error = 2,
+    table_unusable = 5,
     cant_connect = 10,
     cant_download = 11,
     save_failed = 12,
@@ -113,7 +115,16 @@ const char update_usage[] =
     "Update exit status: 0 when installed, not required or not installed by choice,\n"
     "2 for bad usage, 10 when the server or the file cannot be reached, 11 when the\n"
     "download fails or is no district table, 12 when rda.txt cannot be written,\n"
-    "13 when Config.ini refuses the write (the new table is then in place).\n";
+    "13 when Config.ini refuses the write (the new table is then in place).\n"
+    "\n"
+    "Usage: zelmora-tag --install-table FILE\n"
+    "Installs the district table FILE (from a club or the award's site) as the\n"
+    "program's rda.txt, with the checks of a download; Config.ini is not changed.\n"
+    "\n"
+    "  --install-table FILE  check FILE and install it as the district table\n"
+    "\n"
+    "Install exit status: 0 when installed, 2 for bad usage, 5 when FILE cannot be\n"
+    "read or is no district table, 12 when rda.txt cannot be written.\n";
 
 int update_command(int argc, char** argv) {
     options o;
@@ -189,4 +200,26 @@ int update_command(int argc, char** argv) {
         return settings_refused;
     }
     return cant_download; // not reached: every outcome is handled above
+}
+
+int install_table_command(int argc, char** argv) {
+    if (argc != 3 || std::strcmp(argv[1], "--install-table") != 0 || argv[2][0] == '\0') {
+        std::fputs("zelmora-tag: --install-table takes one FILE and nothing else\n", stderr);
+        return usage_error;
+    }
+    const std::string from = argv[2];
+    const settings::locations files = settings::program_locations();
+    settings::create_folders(files);
+    const shell::installed_table r = shell::install_table_file(from, files.table_update);
+    if (r.error != 0) {
+        if (r.save_failed)
+            std::fprintf(stderr, "zelmora-tag: cannot write %s: %s\n", files.table_update.c_str(),
+                         shell::table_error_text(r.error).c_str());
+        else
+            std::fprintf(stderr, "zelmora-tag: will not install %s: %s\n", from.c_str(),
+                         shell::table_error_text(r.error).c_str());
+        return r.save_failed ? save_failed : table_unusable;
+    }
+    std::printf("installed %s: %zu entries\n", files.table_update.c_str(), r.table->size());
+    return done;
 }

@@ -95,6 +95,7 @@ installed_table install_table_file(const std::string& from, const std::string& t
     int error = 0;
     if (!processing::save_table(to, body, error)) {
         result.error = error;
+        result.save_failed = true;
         return result;
     }
     body = std::string();

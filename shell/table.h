@@ -43,6 +43,8 @@ std::string table_status(std::int32_t language, const std::string& path, std::si
 struct installed_table {
     // 0 when installed; else why not (errno, fileio's codes, table_refused).
     int error = 0;
+    // The failure was the save of `to`, not the file chosen.
+    bool save_failed = false;
     std::unique_ptr<processing::hashmapper> table;
 };
 
