@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "exceptionbox.h"
+#include "startup.h"
 
 #include "fileio/paths.h"
 
@@ -342,6 +343,7 @@ void TMainForm::set_captions(const shell::captions& c) {
         sRussian->setChecked(c.language == 0);
         sEnglish->setChecked(c.language == 1);
     }
+    UseQtTranslations(c.language);
     Table1->setTitle(text(c.table_menu));
     sLoadTable->setText(text(c.load_table));
     Help1->setTitle(text(c.help_menu));

@@ -309,6 +309,19 @@ TEST_F(Window, menuChoice_switchesCaptionsAndWritesEveryTime) {
     EXPECT_EQ(storedLanguage(), 0);
 }
 
+// Qt's own texts (the file dialog's buttons) follow the program's language,
+// not LANG (C.UTF-8 here).
+TEST_F(Window, qtDialogs_speakTheProgramsLanguage) {
+    start();
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    EXPECT_EQ(cancel(), QStringLiteral("Отмена"));
+    form->sEnglish->trigger();
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+    form->sRussian->trigger();
+    EXPECT_EQ(cancel(), QStringLiteral("Отмена"));
+    form->sEnglish->trigger();
+}
+
 TEST_F(Window, languageItems_oneExclusiveChoice) {
     start();
     QActionGroup* group = form->sRussian->actionGroup();
