@@ -480,6 +480,47 @@ TEST_F(Window, droppedFile_setsBoxAsConfirmedOpen) {
     EXPECT_EQ(form->iADI->text(), qs(logs / "dropped.adi"));
 }
 
+// A dropped rda.txt is the district table: installed, in use, and named in
+// the status panel; the file box stays as it was.
+TEST_F(Window, droppedTable_installedAndShownInStatusPanel) {
+    start();
+    EXPECT_EQ(form->TablePanel->text(), QStringLiteral("нет таблицы районов"));
+    fs::create_directory(logs / "club");
+    fs::copy_file(data / "rda.txt", logs / "club" / "rda.txt");
+    Dialogs::setNextAnswer(shell::box_answer::ok);
+    EXPECT_TRUE(drop({local(logs / "club" / "rda.txt")}));
+    ASSERT_EQ(Dialogs::shown().size(), 1u);
+    EXPECT_TRUE(Dialogs::shown()[0].text.startsWith(QStringLiteral("Таблица районов установлена")));
+    ASSERT_NE(Mapper, nullptr);
+    EXPECT_EQ(Mapper->size(), 3u);
+    EXPECT_EQ(readFile(folder / "rda.txt"), "UA9XYZ=XY-12\r\nR0AAA=QW-07\r\nRA3AA=MA-01\r\n");
+    EXPECT_TRUE(form->TablePanel->text().startsWith(QStringLiteral("rda.txt: 3 записей, ")))
+        << form->TablePanel->text().toStdString();
+    EXPECT_TRUE(form->iADI->text().isEmpty());
+}
+
+TEST_F(Window, commandLineFile_inTheBoxAsAbsolutePath) {
+    start();
+    const fs::path here = fs::current_path();
+    fs::current_path(logs);
+    form->openFromCommandLine(QStringLiteral("given.adi"));
+    fs::current_path(here);
+    EXPECT_EQ(form->iADI->text(), qs(logs / "given.adi"));
+}
+
+TEST_F(Window, helpMenu_aboutNamesLicenceAndManualNamesPages) {
+    start();
+    form->sEnglish->trigger();
+    EXPECT_EQ(form->Help1->title(), QStringLiteral("Help"));
+    Dialogs::setNextAnswer(shell::box_answer::ok);
+    Dialogs::setNextAnswer(shell::box_answer::ok);
+    form->sAbout->trigger();
+    form->sManual->trigger();
+    ASSERT_EQ(Dialogs::shown().size(), 2u);
+    EXPECT_TRUE(Dialogs::shown()[0].text.contains(QStringLiteral("GPL version 3 or later")));
+    EXPECT_TRUE(Dialogs::shown()[1].text.contains(QStringLiteral("man zelmora")));
+}
+
 // Types `name` into a real file dialog's name field and confirms it.
 void typeAndAccept(QFileDialog* dialog, const QString& name) {
     auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -73,6 +74,11 @@ protected:
         WindowTest::SetUp();
         // The window takes the desktop's family at its own size.
         QApplication::setFont(QFont(QString::fromUtf8(GetParam().family), 9));
+        // A table of many entries, for the longest status panel text.
+        std::string table;
+        for (int i = 0; i < 12345; ++i)
+            table += "UA" + std::to_string(100000 + i) + "=XY-12\n";
+        testsupport::write_file(file("rda.txt"), table);
         testsupport::write_file(file("Config.ini"),
                                 "[General]\r\nLanguage=" + std::to_string(GetParam().language) +
                                     "\r\n");
@@ -89,14 +95,17 @@ protected:
         all.push_back({"Label", form->Label, form->Label->text(), form->Label->contentsRect()});
         for (QLabel* panel : form->StatusBar1->findChildren<QLabel*>())
             all.push_back({"StatusBar1 panel", panel, panel->text(), panel->contentsRect()});
-        all.push_back({"Language1", form->MainMenu, form->Language1->title(),
-                       form->MainMenu->actionGeometry(form->Language1->menuAction())});
+        for (QMenu* menu : {form->Language1, form->Table1, form->Help1})
+            all.push_back({"menu", form->MainMenu, menu->title(),
+                           form->MainMenu->actionGeometry(menu->menuAction())});
         return all;
     }
 };
 
 TEST_P(Captions, everyCaption_fitsItsControl) {
     EXPECT_EQ(form->font().family(), QString::fromUtf8(GetParam().family));
+    EXPECT_TRUE(form->TablePanel->text().contains(QStringLiteral("12,345")))
+        << form->TablePanel->text().toStdString();
     EXPECT_EQ(form->font().pointSize(), 8);
     for (const Caption& c : captions()) {
         SCOPED_TRACE(c.control + ": " + c.text.toStdString());
