@@ -41,7 +41,7 @@ constexpr entry table[] = {
      "Операция завершена!\r\nВремя операции: ", "Operation completed!\r\nTime: "},
     {text::time_unit, "сек", "sec"},
     {text::completion_output, "Файл: %1", "Output: %1"},
-    {text::completion_counts, "Размечено связей: %1, уже размечено: %2, позывных нет в таблице: %3",
+    {text::completion_counts, "Размечено: %1, уже размечено: %2, позывных не в таблице: %3",
      "Tagged: %1, already tagged: %2, calls not in the table: %3"},
     {text::cant_connect, "Ошибка подключения к серверу или файл отсутствует!",
      "Can't connect to server or file does't exists!"},
