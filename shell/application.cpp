@@ -308,9 +308,12 @@ void application::update_click() {
         window.close_window();
         return;
     }
+    // A failure names the address and what went wrong on a line of its own.
+    const std::string reason = "\r\n" + where.url + ": " + result.detail;
     switch (result.what) {
     case update::outcome::check_failed:
-        message(std::string(tr(LangIndex, text::cant_connect)), caption(true), box_kind::ok);
+        message(std::string(tr(LangIndex, text::cant_connect)) + reason, caption(true),
+                box_kind::ok);
         break;
     case update::outcome::not_required:
         message(std::string(tr(LangIndex, text::update_not_required)), caption(false),
@@ -318,7 +321,8 @@ void application::update_click() {
         break;
     case update::outcome::download_failed:
     case update::outcome::refused:
-        message(std::string(tr(LangIndex, text::cant_download)), caption(true), box_kind::ok);
+        message(std::string(tr(LangIndex, text::cant_download)) + reason, caption(true),
+                box_kind::ok);
         break;
     case update::outcome::save_failed:
     case update::outcome::settings_refused:

@@ -195,7 +195,8 @@ protected:
         ASSERT_EQ(Dialogs::shown().size(), texts.size());
         std::size_t i = 0;
         for (const char* text : texts)
-            EXPECT_EQ(Dialogs::shown()[i++].text, QString::fromUtf8(text));
+            EXPECT_EQ(Dialogs::shown()[i++].text.section(QStringLiteral("\r\n"), 0, 0),
+                      QString::fromUtf8(text));
     }
 };
 

@@ -136,7 +136,15 @@ protected:
     static void expectBox(std::size_t index, const Box& expected) {
         ASSERT_LT(index, Dialogs::shown().size());
         const ShownBox& shown = Dialogs::shown()[index];
-        EXPECT_EQ(shown.text, QString::fromUtf8(expected.text)) << "box " << index;
+        // The first line; a failure names the address and the reason below it.
+        EXPECT_EQ(shown.text.section(QStringLiteral("\r\n"), 0, 0),
+                  QString::fromUtf8(expected.text))
+            << "box " << index;
+        const bool failure =
+            expected.caption == std::string("Error!") || expected.caption == std::string("Ошибка!");
+        if (failure) {
+            EXPECT_TRUE(shown.text.contains(QStringLiteral("\r\nhttp://"))) << "box " << index;
+        }
         EXPECT_EQ(shown.caption, QString::fromUtf8(expected.caption)) << "box " << index;
         EXPECT_EQ(shown.kind, expected.kind) << "box " << index;
     }

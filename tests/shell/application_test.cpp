@@ -431,6 +431,17 @@ TEST_P(Outcome, updateClick_outcome_boxesAndState) {
 INSTANTIATE_TEST_SUITE_P(Layer, Outcome, testing::ValuesIn(outcomeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Layer, updateClick_failure_namesAddressAndReason) {
+    withTable();
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    net->head_fails = true;
+    app->update_click();
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(port.boxes[0].text, "Can't connect to server or file does't exists!\r\n"
+                                  "http://publisher.example/rda.txt: no route to host");
+}
+
 TEST_F(Layer, updateClick_urlSetting_usedForBothRequests) {
     withTable();
     withConfig("[General]\r\nLanguage=1\r\n[Update]\r\nUrl=http://club.example:8080/rda.txt\r\n");
