@@ -5,6 +5,7 @@
 #include "startup.h"
 
 #include "fileio/paths.h"
+#include "shell/texts.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -38,6 +39,11 @@ constexpr int updateWidth = 150;
 
 QString text(const std::string& utf8) {
     return QString::fromStdString(utf8);
+}
+
+// A caption of the design, which is Russian.
+QString design(shell::text id) {
+    return QString::fromUtf8(shell::tr(0, id));
 }
 
 std::string localName(const QString& name) {
@@ -83,7 +89,7 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     : QMainWindow(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                              Qt::MSWindowsFixedSizeDialogHint) {
-    setWindowTitle(QStringLiteral("Zelmora V1.0"));
+    setWindowTitle(design(shell::text::window_title));
     // One font for the whole program: the desktop's UI family at the 8
     // points the fixed layout was drawn for. Menus, message boxes and the
     // file dialog take the application's font, so it is set there.
@@ -95,7 +101,7 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     client->setFixedSize(clientWidth, clientHeight - statusHeight);
     setCentralWidget(client);
 
-    Label = new QLabel(QStringLiteral("ADIF-файл:"), client);
+    Label = new QLabel(design(shell::text::label), client);
     Label->move(10, 10);
     Label->adjustSize();
 
@@ -107,7 +113,7 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     iADI->setFocusPolicy(Qt::NoFocus);
     iADI->setAcceptDrops(false);
 
-    Open1Btn = new QPushButton(QStringLiteral("Выбрать..."), client);
+    Open1Btn = new QPushButton(design(shell::text::open), client);
     Open1Btn->setGeometry(450, 25, 75, 21);
     Open1Btn->setDefault(true);
 
@@ -121,10 +127,10 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     ProgressBar->setTextVisible(false);
     ProgressBar->setFocusPolicy(Qt::NoFocus);
 
-    StartBtn = new QPushButton(QStringLiteral("Старт..."), client);
+    StartBtn = new QPushButton(design(shell::text::start), client);
     StartBtn->setGeometry(230, 60, 75, 25);
 
-    UpdateBtn = new QPushButton(QStringLiteral("Проверить обновление"), client);
+    UpdateBtn = new QPushButton(design(shell::text::update), client);
     // 150 pixels, not 135: "Проверить обновление" needs them with the
     // desktop's fonts at 8 points.
     UpdateBtn->setGeometry(10, 60, updateWidth, 25);
@@ -139,7 +145,7 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFixedHeight(statusHeight);
-    auto* copyright = new QLabel(QStringLiteral("© 2026 Zelmora developers"), StatusBar1);
+    auto* copyright = new QLabel(design(shell::text::copyright), StatusBar1);
     copyright->setAlignment(Qt::AlignCenter);
     copyright->setFixedWidth(300);
     TablePanel = new QLabel(StatusBar1);
@@ -150,14 +156,14 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     setStatusBar(StatusBar1);
 
     MainMenu = new QMenuBar(this);
-    Language1 = MainMenu->addMenu(QStringLiteral("Язык/Language"));
+    Language1 = MainMenu->addMenu(design(shell::text::language_menu));
     // One choice of two, drawn as such.
     languages = new QActionGroup(this);
     languages->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    sRussian = Language1->addAction(QStringLiteral("Русский"));
+    sRussian = Language1->addAction(design(shell::text::russian));
     sRussian->setCheckable(true);
     sRussian->setChecked(true);
-    sEnglish = Language1->addAction(QStringLiteral("English"));
+    sEnglish = Language1->addAction(design(shell::text::english));
     sEnglish->setCheckable(true);
     sEnglish->setChecked(false);
     languages->addAction(sRussian);
@@ -328,9 +334,9 @@ void TMainForm::set_captions(const shell::captions& c) {
     texts = c;
     if (texts.button_ok.empty()) {
         // Before the window is first shown: the design language.
-        texts.button_ok = "OK";
-        texts.button_yes = "Да";
-        texts.button_no = "Нет";
+        texts.button_ok = shell::tr(0, shell::text::button_ok);
+        texts.button_yes = shell::tr(0, shell::text::button_yes);
+        texts.button_no = shell::tr(0, shell::text::button_no);
     }
     if (c.label.empty())
         return;

@@ -16,6 +16,11 @@ struct entry {
 
 // In the order of `text`; a static check below keeps them in step.
 constexpr entry table[] = {
+    {text::window_title, "Zelmora V1.0", "Zelmora V1.0"},
+    {text::language_menu, "Язык/Language", "Язык/Language"},
+    {text::russian, "Русский", "Русский"},
+    {text::english, "English", "English"},
+    {text::copyright, "© 2026 Zelmora developers", "© 2026 Zelmora developers"},
     {text::label, "ADIF-файл:", "ADIF-file:"},
     {text::open, "Выбрать...", "Open..."},
     {text::update, "Проверить обновление", "Check for updates"},

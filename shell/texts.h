@@ -12,6 +12,12 @@
 namespace shell {
 
 enum class text {
+    // Captions that are the same in both languages
+    window_title,
+    language_menu,
+    russian,
+    english,
+    copyright,
     // Captions of the window
     label,
     open,
