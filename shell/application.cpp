@@ -8,7 +8,6 @@
 #include "processing/hashmapper.h"
 #include "processing/run.h"
 #include "settings/config.h"
-#include "settings/locations.h"
 
 #include <stdexcept>
 #include <utility>
@@ -394,10 +393,10 @@ void application::about_click() {
     } catch (const bad_update_url& e) {
         url = e.what();
     }
-    const std::string folders = settings::describe(env.files);
+    const std::string folders =
+        "Config.ini: " + env.files.config + "\r\nrda.txt: " + env.files.table_update;
     message(fill(tr(LangIndex, text::about_text),
-                 {ZELMORA_VERSION, folders.substr(0, folders.find_last_not_of('\n') + 1),
-                  table_path + " (" + table_status() + ")", url}),
+                 {ZELMORA_VERSION, folders, table_path + " (" + table_status() + ")", url}),
             std::string(tr(LangIndex, text::caption_about)), box_kind::ok);
 }
 
