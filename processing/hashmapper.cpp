@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <sys/mman.h>
 #include <vector>
@@ -109,8 +110,22 @@ hashmapper::hashmapper(const std::string& path) {
     fileio::input file(path);
     if (!file.is_open())
         return;
-    const int fd = file.descriptor();
+    // The table is built apart and moved in whole. When memory runs out while
+    // the map grows, the half-grown map is in a state its destructor cannot
+    // undo: it is let go of (its memory is lost) and the bad_alloc goes on to
+    // the caller, never a crash.
+    auto building = std::make_unique<decltype(map)>();
+    try {
+        load(file, *building);
+    } catch (const std::bad_alloc&) {
+        static_cast<void>(building.release());
+        throw;
+    }
+    map = std::move(*building);
+}
 
+template <class Map> void hashmapper::load(fileio::input& file, Map& map) {
+    const int fd = file.descriptor();
     if (file.length() > 0)
         map.reserve(entries_at_most(fd));
 

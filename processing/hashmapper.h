@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+namespace fileio {
+class input;
+}
+
 namespace processing {
 
 class hashmapper {
@@ -50,6 +54,9 @@ public:
     static constexpr std::size_t piece_bytes = 127;
 
 private:
+    // Reads the table's entries from `file` into `into`.
+    template <class Map> static void load(fileio::input& file, Map& into);
+
     // Keys are looked up by string_view, or as a key_type when they fit in
     // place: such keys hash and compare as two 64-bit words. Longer keys hash
     // their bytes; no key of one kind equals a key of the other.

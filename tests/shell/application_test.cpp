@@ -12,10 +12,14 @@
 
 #include "support/tempdir.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -279,6 +283,61 @@ TEST_P(NoTable, start_noUsableTable_errorNamesTableAndNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Layer, NoTable, testing::ValuesIn(noTableCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The address space this process uses now, in bytes (VmSize).
+std::size_t address_space_in_use() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    std::size_t kilobytes = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmSize: %zu kB", &kilobytes) == 1)
+            break;
+    std::fclose(status);
+    return kilobytes * 1024;
+}
+
+// Out of memory while the table loads: an empty table, and Start refused
+// with the reason instead of a crash. In a child process whose address
+// space is capped below what the table needs.
+TEST_F(Layer, show_outOfMemoryForTable_emptyTableAndRunRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a cap";
+#else
+    std::string table;
+    for (int i = 0; i < 1000000; ++i)
+        table += "UA" + std::to_string(1000000 + i) + "=XY-12\n";
+    write_file(file("rda.txt"), table);
+    table = std::string();
+    withLog();
+    withConfig("[General]\r\nLanguage=1\r\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit cap{address_space_in_use() + (24u << 20),
+                         address_space_in_use() + (24u << 20)};
+        ::setrlimit(RLIMIT_AS, &cap);
+        start();
+        app->file_given(file("log.adi"), false);
+        app->start_click();
+        const bool refused =
+            Mapper && Mapper->size() == 0 && port.boxes.size() == 1 &&
+            port.boxes[0].text.find(": Cannot allocate memory") != std::string::npos &&
+            !fs::exists(file("log_RDA.adi"));
+        if (!refused)
+            std::fprintf(stderr, "table of %zu entries, %zu boxes: %s\n",
+                         Mapper ? Mapper->size() : 0, port.boxes.size(),
+                         port.boxes.empty() ? "" : port.boxes[0].text.c_str());
+        std::fflush(nullptr);
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended with a signal: " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
 
 TEST_F(Layer, start_failures_nameTheFileAndTheReason) {
     withTable();
