@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Layer, NoTable, testing::ValuesIn(noTableCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The address space this process uses now, in bytes (VmSize).
-std::size_t address_space_in_use() {
+[[maybe_unused]] std::size_t address_space_in_use() {
     std::FILE* status = std::fopen("/proc/self/status", "r");
     if (!status)
         return 0;
