@@ -7,11 +7,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <deque>
 
 namespace {
 
-std::deque<int> answers;
+std::deque<shell::box_answer> answers;
 std::deque<QString> fileNames;
 std::vector<ShownBox> record;
 bool recording = false;
@@ -49,9 +50,68 @@ QPushButton* addPlainButton(QMessageBox& box, const QString& text, QMessageBox::
     return button;
 }
 
+// A piece of `word` no wider than `limit`: a long path breaks after a '/'
+// where one fits, else wherever the limit falls.
+qsizetype fittingLength(const QFontMetrics& metrics, const QString& word, int limit) {
+    qsizetype fit = 1;
+    while (fit < word.size() && metrics.horizontalAdvance(word.left(fit + 1)) <= limit)
+        ++fit;
+    const qsizetype slash = word.lastIndexOf(QLatin1Char('/'), fit - 1);
+    return slash > 0 && slash + 1 < fit ? slash + 1 : fit;
+}
+
+// `text` broken into lines no wider than `limit` at blanks (and inside a
+// word longer than a line), its own line breaks kept.
+QStringList wrapped(const QFontMetrics& metrics, const QString& text, int limit) {
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (QString word : paragraph.split(QLatin1Char(' '))) {
+            const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(joined) <= limit) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines << line;
+            while (metrics.horizontalAdvance(word) > limit) {
+                const qsizetype cut = fittingLength(metrics, word, limit);
+                lines << word.left(cut);
+                word = word.mid(cut);
+            }
+            line = word;
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+// The text wrapped to at most about sixty characters a line, and the label
+// kept at least as large as those lines, so that the box takes their size
+// whatever the style and the scale: nothing is cut at the side or the end.
+void fitText(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label)
+        return;
+    const QFontMetrics metrics = label->fontMetrics();
+    const int limit = metrics.averageCharWidth() * 60;
+    const QStringList lines = wrapped(metrics, box.text(), limit);
+    box.setText(lines.join(QLatin1Char('\n')));
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    // Wide enough that the title bar shows the caption whole.
+    width = std::max(width, metrics.averageCharWidth() * 40);
+    label->setWordWrap(false);
+    label->setMinimumSize(width + 2 * label->margin() + 2,
+                          static_cast<int>(lines.size()) * metrics.lineSpacing() +
+                              2 * label->margin() + 2);
+}
+
 // A box without an icon: the text centred over the whole width of the box,
 // with no indent kept for an icon.
 void layOutText(QMessageBox& box) {
+    fitText(box);
     if (box.icon() != QMessageBox::NoIcon)
         return;
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
@@ -66,41 +126,40 @@ void layOutText(QMessageBox& box) {
     grid->removeWidget(label);
     grid->addWidget(label, row, 0, rows, grid->columnCount());
     label->setAlignment(Qt::AlignCenter);
-    // Wide enough that the title bar shows the caption whole.
-    label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 40);
 }
 
 } // namespace
 
-int Dialogs::messageBox(const QString& text, const QString& caption, int flags,
-                        const BoxButtons& buttons) {
+shell::box_answer Dialogs::messageBox(const QString& text, const QString& caption,
+                                      shell::box_kind kind, const BoxButtons& buttons) {
+    using shell::box_answer;
     if (recording)
-        record.push_back({text, caption, flags});
+        record.push_back({text, caption, kind});
     if (!answers.empty()) {
-        int answer = answers.front();
+        const box_answer answer = answers.front();
         answers.pop_front();
         return answer;
     }
-    const bool question = (flags & 0xF) == MB_YESNO;
+    const bool question = kind == shell::box_kind::yes_no;
     Box box(!question);
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-    box.setIcon((flags & 0xF0) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon);
+    box.setIcon(kind == shell::box_kind::error ? QMessageBox::Critical : QMessageBox::NoIcon);
     if (!question) {
         QPushButton* ok = addPlainButton(box, buttons.ok, QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
         layOutText(box);
         box.exec();
-        return IDOK;
+        return box_answer::ok;
     }
     QPushButton* yes = addPlainButton(box, buttons.yes, QMessageBox::YesRole);
     addPlainButton(box, buttons.no, QMessageBox::NoRole);
     box.setDefaultButton(yes);
     layOutText(box);
     box.exec();
-    return box.clickedButton() == yes ? IDYES : IDNO;
+    return box.clickedButton() == yes ? box_answer::yes : box_answer::no;
 }
 
 bool Dialogs::openFile(QFileDialog& dialog, QString& chosen) {
@@ -118,7 +177,7 @@ bool Dialogs::openFile(QFileDialog& dialog, QString& chosen) {
     return true;
 }
 
-void Dialogs::setNextAnswer(int answer) {
+void Dialogs::setNextAnswer(shell::box_answer answer) {
     answers.push_back(answer);
 }
 

@@ -3,24 +3,12 @@
 // no language: callers hand in the button texts.
 #pragma once
 
+#include "shell/port.h"
+
 #include <QString>
 #include <vector>
 
 class QFileDialog;
-
-// Flags of a box: buttons in the low nibble, the icon in the next one.
-enum BoxFlags : int {
-    MB_OK = 0,
-    MB_YESNO = 4,
-    MB_ICONERROR = 16,
-};
-
-// Identifiers of the button that closed a box.
-enum BoxResult : int {
-    IDOK = 1,
-    IDYES = 6,
-    IDNO = 7,
-};
 
 // The texts of a box's buttons.
 struct BoxButtons {
@@ -32,25 +20,25 @@ struct BoxButtons {
 struct ShownBox {
     QString text;
     QString caption;
-    int flags = 0;
+    shell::box_kind kind = shell::box_kind::ok;
 };
 
 class Dialogs {
 public:
-    // A modal box with `text` (CR LF breaks the line), `caption` and
-    // `flags`; returns the identifier of the button that closed it. A Yes/No
-    // box can only be closed by its two buttons.
-    static int messageBox(const QString& text, const QString& caption, int flags,
-                          const BoxButtons& buttons);
+    // A modal box with `text` (CR LF breaks the line), `caption` and `kind`;
+    // returns the button that closed it. A Yes/No box can only be closed by
+    // its two buttons. The text is wrapped to the box's width, never cut.
+    static shell::box_answer messageBox(const QString& text, const QString& caption,
+                                        shell::box_kind kind, const BoxButtons& buttons);
 
     // Runs `dialog` modally; true when the user confirmed a file.
     static bool openFile(QFileDialog& dialog, QString& chosen);
 
     // Test hooks, inactive in a normal run. A queued answer closes the next
-    // box at once with that identifier; a queued file name answers the next
-    // file dialog (an empty name cancels it). While recording is on, every
-    // box is recorded, hooked or real.
-    static void setNextAnswer(int answer);
+    // box at once with that answer; a queued file name answers the next file
+    // dialog (an empty name cancels it). While recording is on, every box is
+    // recorded, hooked or real.
+    static void setNextAnswer(shell::box_answer answer);
     static void setNextFileName(const QString& name);
     static void setRecording(bool on);
     static const std::vector<ShownBox>& shown();

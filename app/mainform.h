@@ -1,10 +1,15 @@
-// The main window: its controls, its menu and its handlers, and the globals
-// the handlers share. Qt Widgets over the processing and settings libraries.
+// The main window: its controls, its menu and its handlers. Qt Widgets. The
+// window decides nothing itself: each handler forwards to the application
+// layer (shell/application.h), and the window shows what the layer tells it
+// through the port it implements.
 #pragma once
 
-#include "environment.h"
+#include "shell/application.h"
+#include "shell/port.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,52 +25,22 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 
-namespace processing {
-class hashmapper;
-}
-namespace http {
-class client;
-}
-
 class TMainForm;
 
 // The one main window; set by whoever creates it.
 extern TMainForm* MainForm;
-// The loaded district table, owned here: created by FormShow, destroyed by
-// FormClose, never while a run holds it.
-extern processing::hashmapper* Mapper;
-// [Version] Size and Date of the district table last downloaded.
-extern std::int32_t StoredSize;
-extern std::int32_t StoredDate;
 
 // Direction of an HTTP transfer event: receiving or sending.
 enum TWorkMode { wmRead, wmWrite };
 
-// Sets the captions and check marks of LangIndex on MainForm, then writes
-// LangIndex to [General] Language. Throws settings::write_error when the
-// write is refused.
-void ApplyLanguage();
-
-// The progress bar counts in int: a log of 2 GiB or more is counted in steps
-// of a power of two bytes.
-class ProgressScale {
-public:
-    explicit ProgressScale(std::int64_t length);
-    int maximum() const;
-    int position(std::int64_t total) const;
-
-private:
-    std::int64_t length;
-    int shift = 0;
-};
-
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public shell::port {
     Q_OBJECT
 
 public:
     // `environment` says where the window's files live and where the table
     // is published.
-    explicit TMainForm(Environment environment = Environment::program(), QWidget* owner = nullptr);
+    explicit TMainForm(shell::environment environment = shell::environment::program(),
+                       QWidget* owner = nullptr);
     ~TMainForm() override;
 
     QLabel* Label;
@@ -80,9 +55,13 @@ public:
     QMenu* Language1;
     QAction* sRussian;
     QAction* sEnglish;
-    // The HTTP client of the update; its cookies and open connection live
-    // as long as the window.
-    std::unique_ptr<http::client> IdHTTP;
+    QMenu* Table1;
+    QAction* sLoadTable;
+    QMenu* Help1;
+    QAction* sAbout;
+    QAction* sManual;
+    // The second status panel: the table in use.
+    QLabel* TablePanel;
 
     void Open1BtnClick(QObject* sender);
     void StartBtnClick(QObject* sender);
@@ -94,12 +73,33 @@ public:
     void FormClose(QObject* sender, QCloseEvent* action);
     void sRussianClick(QObject* sender);
     void sEnglishClick(QObject* sender);
+    void sLoadTableClick(QObject* sender);
+    void sAboutClick(QObject* sender);
+    void sManualClick(QObject* sender);
+
+    // A log named on the command line: it goes into the file box.
+    void openFromCommandLine(const QString& name);
 
     // A tagging run is under way: the table and the window must stay as they are.
-    bool running() const { return runActive; }
+    bool running() const;
     // An update request is under way.
-    bool requesting() const { return requestActive; }
-    const Environment& environment() const { return env; }
+    bool requesting() const;
+    const shell::environment& environment() const { return layer->where(); }
+    shell::application& application() { return *layer; }
+
+    // The port.
+    shell::box_answer show_box(const std::string& text, const std::string& caption,
+                               shell::box_kind kind) override;
+    void set_captions(const shell::captions& texts) override;
+    void set_file_box(const std::string& name) override;
+    void set_progress_range(int maximum) override;
+    void set_progress_position(int position) override;
+    void process_events() override;
+    void set_busy(bool on) override;
+    bool choose_file(shell::file_purpose purpose, const std::string& start,
+                     std::string& chosen) override;
+    void close_window() override;
+    void show_exception(const std::string& text, const std::string& caption) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -109,18 +109,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    Environment env;
     // The two language items as one exclusive choice.
     QActionGroup* languages;
-    // The dialog's file name: the last confirmed choice, empty at first.
-    QString openFileName;
+    // The dialog of a district table file.
+    QFileDialog* TableOpenDialog;
+    shell::captions texts;
     bool shownOnce = false;
-    bool runActive = false;
-    // An update request is under way.
-    bool requestActive = false;
-    // A close asked for during a run or a request: it stops, then the window
-    // closes.
-    bool closeRequested = false;
-
-    void setFileName(const QString& name);
+    bool busyShown = false;
+    // The control that had the focus when the buttons were disabled.
+    QPointer<QWidget> focusBeforeBusy;
+    std::unique_ptr<shell::application> layer;
 };

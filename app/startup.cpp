@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QSettings>
 #include <QTranslator>
 
@@ -26,15 +25,25 @@ void KeepNoQtSettings() {
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
+void UseQtTranslations(std::int32_t language) {
+    static QTranslator qtTexts;
+    static std::int32_t loaded = -1;
+    // Another value keeps the design's Russian, as the captions do.
+    const std::int32_t wanted = language == 1 ? 1 : 0;
+    if (wanted == loaded)
+        return;
+    QCoreApplication::removeTranslator(&qtTexts);
+    loaded = wanted;
+    // Qt's own texts are English; Russian comes from qt6-translations-l10n.
+    if (wanted == 0 && qtTexts.load(QStringLiteral("qtbase_ru"),
+                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
+}
+
 int RunApplication(int& argc, char** argv) {
     QApplication application(argc, argv);
     Guarded([&application] {
         KeepNoQtSettings();
-        // The file dialog is Qt's own: let it speak the desktop's language.
-        QTranslator qtTexts;
-        if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QApplication::installTranslator(&qtTexts);
         QApplication::setWindowIcon(ApplicationIcon());
         // The desktop entry's name, so that the window manager ties the
         // window to org.zelmora.Zelmora.desktop and its icon.
@@ -42,6 +51,10 @@ int RunApplication(int& argc, char** argv) {
         TMainForm window;
         MainForm = &window;
         window.show();
+        // zelmora FILE: the log goes into the file box.
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1)
+            window.openFromCommandLine(arguments.at(1));
         QApplication::exec();
     });
     return 0;

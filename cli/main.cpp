@@ -120,7 +120,7 @@ struct options {
     std::vector<std::string> logs; // "-" is standard input
 };
 
-enum class action { run, update, help, version, bad_usage };
+enum class action { run, update, install_table, help, version, bad_usage };
 
 // Options that take a file name, as "--table FILE" or "--table=FILE".
 struct value_option {
@@ -189,6 +189,8 @@ action parse(int argc, char** argv, options& opts) {
             more_options = false;
         else if (arg == "--update")
             return action::update; // a command of its own, with its own options
+        else if (arg == "--install-table")
+            return action::install_table;
         else if (arg == "-h" || arg == "--help")
             return action::help;
         else if (arg == "--version")
@@ -662,6 +664,8 @@ int main(int argc, char** argv) {
     switch (parse(argc, argv, opts)) {
     case action::update:
         return update_command(argc, argv);
+    case action::install_table:
+        return install_table_command(argc, argv);
     case action::help:
         std::fputs(usage, stdout);
         std::fputs(update_usage, stdout);

@@ -4,6 +4,8 @@
 #include "processing/hashmapper.h"
 #include "settings/config.h"
 #include "settings/locations.h"
+#include "shell/environment.h"
+#include "shell/table.h"
 #include "update/update.h"
 
 #include "common/ascii.h"
@@ -24,6 +26,7 @@ namespace {
 enum update_exit {
     done = 0,
     usage_error = 2,
+    table_unusable = 5,
     cant_connect = 10,
     cant_download = 11,
     save_failed = 12,
@@ -32,7 +35,7 @@ enum update_exit {
 
 struct options {
     bool yes = false;
-    std::string url = update::database_url;
+    std::string url; // empty: [Update] Url of Config.ini, else the built-in address
     std::chrono::milliseconds max_time{0}; // 0: the client's own limits
 };
 
@@ -47,60 +50,6 @@ bool parse_seconds(const char* text, std::chrono::milliseconds& out) {
     return true;
 }
 
-// Whether `url` is a plain http address: "http://", a host (letters, digits,
-// '-', '.' and '_', or an IPv6 address in brackets), an optional port from 1
-// to 65535 and an optional path from '/' on. No blank, control byte or byte
-// above 127 anywhere: the address goes into the request line as it stands.
-bool is_http_url(std::string_view url) {
-    constexpr std::string_view scheme = "http://";
-    if (url.size() < scheme.size() || !ascii::iequals(url.substr(0, scheme.size()), scheme))
-        return false;
-    url.remove_prefix(scheme.size());
-    const std::size_t path = std::min(url.find('/'), url.size());
-    std::string_view authority = url.substr(0, path);
-    std::string_view host = authority;
-    std::string_view port;
-    if (!host.empty() && host.front() == '[') {
-        const std::size_t close = host.find(']');
-        if (close == std::string_view::npos || close == 1)
-            return false;
-        for (char c : host.substr(1, close - 1))
-            if (!ascii::is_digit(c) && !std::strchr("abcdefABCDEF:.", c))
-                return false;
-        port = host.substr(close + 1);
-        host = host.substr(0, close + 1);
-        if (!port.empty() && port.front() != ':')
-            return false;
-    } else {
-        const std::size_t colon = host.find(':');
-        if (colon != std::string_view::npos) {
-            port = host.substr(colon);
-            host = host.substr(0, colon);
-        }
-        if (host.empty())
-            return false;
-        for (char c : host)
-            if (!ascii::is_letter(c) && !ascii::is_digit(c) && c != '-' && c != '.' && c != '_')
-                return false;
-    }
-    if (!port.empty()) {
-        port.remove_prefix(1); // the ':'
-        if (port.empty() || port.size() > 5)
-            return false;
-        long number = 0;
-        for (char c : port) {
-            if (!ascii::is_digit(c))
-                return false;
-            number = number * 10 + (c - '0');
-        }
-        if (number < 1 || number > 65535)
-            return false;
-    }
-    for (char c : url.substr(path))
-        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7f)
-            return false;
-    return true;
-}
 
 // Reads the arguments after the program name; false with a message for bad usage.
 bool parse(int argc, char** argv, options& o) {
@@ -121,7 +70,7 @@ bool parse(int argc, char** argv, options& o) {
             const char* url = value("--url");
             if (url == nullptr)
                 return false;
-            if (!is_http_url(url)) {
+            if (!shell::is_http_url(url)) {
                 std::fprintf(stderr,
                              "zelmora-tag: --url needs an http address, "
                              "http://HOST[:PORT][/PATH]: %s\n",
@@ -172,15 +121,24 @@ const char update_usage[] =
     "  --update            check for a newer district table and install it\n"
     "  --yes, -y           install without asking (else asked on a terminal; with no\n"
     "                      terminal a newer table is only reported)\n"
-    "  --url URL           the table's address instead of the built-in one:\n"
-    "                      http://HOST[:PORT][/PATH]\n"
+    "  --url URL           the table's address, http://HOST[:PORT][/PATH], instead\n"
+    "                      of [Update] Url of Config.ini, or else the built-in one\n"
     "  --max-time SECONDS  the longest each request may take (defaults: 60 for the\n"
     "                      check, 300 for the download)\n"
     "\n"
     "Update exit status: 0 when installed, not required or not installed by choice,\n"
     "2 for bad usage, 10 when the server or the file cannot be reached, 11 when the\n"
     "download fails or is no district table, 12 when rda.txt cannot be written,\n"
-    "13 when Config.ini refuses the write (the new table is then in place).\n";
+    "13 when Config.ini refuses the write (the new table is then in place).\n"
+    "\n"
+    "Usage: zelmora-tag --install-table FILE\n"
+    "Installs the district table FILE (from a club or the award's site) as the\n"
+    "program's rda.txt, with the checks of a download; Config.ini is not changed.\n"
+    "\n"
+    "  --install-table FILE  check FILE and install it as the district table\n"
+    "\n"
+    "Install exit status: 0 when installed, 2 for bad usage, 5 when FILE cannot be\n"
+    "read or is no district table, 12 when rda.txt cannot be written.\n";
 
 int update_command(int argc, char** argv) {
     options o;
@@ -190,12 +148,12 @@ int update_command(int argc, char** argv) {
     const settings::locations files = settings::program_locations();
     settings::create_folders(files);
     update::target where;
-    where.url = o.url;
-    where.table_path = files.table_update;
-    where.config_path = files.config;
-    const settings::stored_values stored = settings::read_config(where.config_path);
-    where.stored_size = stored.size;
-    where.stored_date = stored.date;
+    try {
+        where = shell::update_target(files, update::database_url, o.url);
+    } catch (const shell::bad_update_url& e) {
+        std::fprintf(stderr, "zelmora-tag: %s\n", common::escaped(e.what()).c_str());
+        return usage_error;
+    }
 
     http::client client;
     if (o.max_time.count() > 0)
@@ -261,4 +219,26 @@ int update_command(int argc, char** argv) {
         return settings_refused;
     }
     return cant_download; // not reached: every outcome is handled above
+}
+
+int install_table_command(int argc, char** argv) {
+    if (argc != 3 || std::strcmp(argv[1], "--install-table") != 0 || argv[2][0] == '\0') {
+        std::fputs("zelmora-tag: --install-table takes one FILE and nothing else\n", stderr);
+        return usage_error;
+    }
+    const std::string from = argv[2];
+    const settings::locations files = settings::program_locations();
+    settings::create_folders(files);
+    const shell::installed_table r = shell::install_table_file(from, files.table_update);
+    if (r.error != 0) {
+        if (r.save_failed)
+            std::fprintf(stderr, "zelmora-tag: cannot write %s: %s\n", files.table_update.c_str(),
+                         shell::table_error_text(r.error).c_str());
+        else
+            std::fprintf(stderr, "zelmora-tag: will not install %s: %s\n", from.c_str(),
+                         shell::table_error_text(r.error).c_str());
+        return r.save_failed ? save_failed : table_unusable;
+    }
+    std::printf("installed %s: %zu entries\n", files.table_update.c_str(), r.table->size());
+    return done;
 }

@@ -6,5 +6,9 @@
 // program); returns the exit status.
 int update_command(int argc, char** argv);
 
-// The --update lines of the usage text.
+// zelmora-tag --install-table FILE: FILE checked as a download is and
+// installed as the program's rda.txt; returns the exit status.
+int install_table_command(int argc, char** argv);
+
+// The --update and --install-table lines of the usage text.
 extern const char update_usage[];

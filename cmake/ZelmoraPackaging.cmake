@@ -14,6 +14,8 @@ if(ZELMORA_INSTALLED)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES data/org.zelmora.Zelmora.metainfo.xml
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    install(FILES data/org.zelmora.Zelmora.mime.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME org.zelmora.Zelmora.xml)
     foreach(size 16 32 48 64 128 256)
       install(FILES data/icons/zelmora-${size}.png
               DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -53,7 +55,7 @@ else()
   if(ZELMORA_GUI)
     install(TARGETS zelmora RUNTIME DESTINATION .)
   endif()
-  install(FILES README.md DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
 endif()
 
 set(CPACK_PACKAGE_NAME zelmora)

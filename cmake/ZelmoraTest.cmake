@@ -9,10 +9,11 @@ function(zelmora_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ZELMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  # The variables reach the binary through "cmake -E env", for the test
+  # listing and for every test it runs: an ENVIRONMENT list handed through
+  # gtest_discover_tests keeps only its first item.
   if(T_ENV)
-    string(REPLACE ";" "\\;" env "${T_ENV}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${T_ENV})
   endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

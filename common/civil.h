@@ -27,7 +27,29 @@ constexpr std::int64_t days_from_civil(std::int64_t y, int m, int d) {
     return era * 146097 + doe - 719468;
 }
 
+struct date {
+    std::int64_t year;
+    int month; // 1 to 12
+    int day;   // 1 to 31
+};
+
+// The date `days` days after 1 January 1970 (before it when negative).
+constexpr date civil_from_days(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t doe = days - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (m <= 2), m, d};
+}
+
 static_assert(days_from_civil(1970, 1, 1) == 0);
+static_assert(civil_from_days(11017).year == 2000 && civil_from_days(11017).month == 3 &&
+              civil_from_days(11017).day == 1);
+static_assert(civil_from_days(-1).year == 1969 && civil_from_days(-1).day == 31);
 static_assert(days_from_civil(2000, 3, 1) == 11017);
 
 } // namespace civil

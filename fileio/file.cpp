@@ -101,6 +101,13 @@ std::optional<file_id> id_of_target(const std::string& path) {
     return id_from(::stat(path.c_str(), &st), st);
 }
 
+std::optional<std::int64_t> modification_time(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(st.st_mtime);
+}
+
 std::int64_t regular_length(int fd) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))

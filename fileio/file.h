@@ -53,6 +53,10 @@ std::optional<file_id> id_of_name(const std::string& path);
 // Through links (stat): the file that opening the name reaches.
 std::optional<file_id> id_of_target(const std::string& path);
 
+// When the file that `path` leads to (through links) was last modified, in
+// seconds since 1970 UTC; nullopt when there is no such file.
+std::optional<std::int64_t> modification_time(const std::string& path);
+
 // The length of a regular file; -1 for anything else.
 std::int64_t regular_length(int fd);
 

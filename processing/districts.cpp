@@ -2,6 +2,7 @@
 
 #include "hashmapper.h"
 #include "processor.h"
+#include "run_source.h"
 #include "rda.h"
 
 #include <chrono>

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <sys/mman.h>
 #include <vector>
@@ -120,29 +121,34 @@ private:
 } // namespace
 
 hashmapper::hashmapper(const std::string& path, load_report* report) {
-    ::new (static_cast<void*>(map_storage)) map_type();
-    // Should the load throw, the map is not destroyed: see map_storage.
-    load(path, report);
-}
-
-hashmapper::~hashmapper() {
-    map().~map_type();
-}
-
-void hashmapper::load(const std::string& path, load_report* report) {
     // Only a regular file is read: a FIFO or a device gives an empty table.
     fileio::input file(path);
     if (!file.is_open())
         return;
-    const int fd = file.descriptor();
+    // The table is built apart and moved in whole. When memory runs out while
+    // the map grows, the half-grown map is in a state its destructor cannot
+    // undo (absl sets the new capacity of a resize before it allocates): it
+    // is let go of, its memory lost, and the exception goes on to the caller,
+    // never a crash.
+    auto building = std::make_unique<map_type>();
+    try {
+        load(file, *building, report);
+    } catch (...) {
+        static_cast<void>(building.release());
+        throw;
+    }
+    map = std::move(*building);
+}
 
+void hashmapper::load(fileio::input& file, map_type& map, load_report* report) {
+    const int fd = file.descriptor();
     if (file.length() > 0)
-        map().reserve(entries_at_most(fd));
+        map.reserve(entries_at_most(fd));
 
     // The data is cut into pieces: a piece ends right after an LF, at 127
     // bytes, or where the data ends. CRs are dropped wherever they stand and a
     // Ctrl-Z ends the data.
-    entry_queue<map_type> entries(map(), report);
+    entry_queue<map_type> entries(map, report);
     char* piece = entries.piece();
     std::size_t length = 0;
     std::vector<char> buffer(1 << 16);

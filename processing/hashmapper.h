@@ -11,10 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <functional>
 #include <string>
 #include <string_view>
+
+namespace fileio {
+class input;
+}
 
 namespace processing {
 
@@ -49,7 +52,6 @@ public:
     // std::bad_alloc (or std::length_error) when the table does not fit in
     // memory.
     explicit hashmapper(const std::string& path, load_report* report = nullptr);
-    ~hashmapper();
 
     hashmapper(const hashmapper&) = delete;
     hashmapper& operator=(const hashmapper&) = delete;
@@ -57,20 +59,20 @@ public:
     // The stored value for `key`, compared byte for byte; nullptr when absent.
     // The pointer stays valid for the life of the table.
     const value_type* find(std::string_view key) const {
-        auto it = key.size() <= key_type::in_place ? map().find(key_type(key)) : map().find(key);
-        return it == map().end() ? nullptr : &it->second;
+        auto it = key.size() <= key_type::in_place ? map.find(key_type(key)) : map.find(key);
+        return it == map.end() ? nullptr : &it->second;
     }
 
     // Starts fetching what a find of `key` will read, so that several
     // lookups can wait on main memory at the same time.
     void prefetch(std::string_view key) const {
         if (key.size() <= key_type::in_place)
-            map().prefetch(key_type(key));
+            map.prefetch(key_type(key));
         else
-            map().prefetch(key);
+            map.prefetch(key);
     }
 
-    std::size_t size() const { return map().size(); }
+    std::size_t size() const { return map.size(); }
 
     // A piece of a line holds at most this many bytes, so no key is longer.
     static constexpr std::size_t piece_bytes = 127;
@@ -134,18 +136,10 @@ private:
     };
     using map_type = absl::flat_hash_map<key_type, value_type, key_hash, key_equal,
                                          slot_allocator<std::pair<const key_type, value_type>>>;
-    // The map lives in storage of its own because a failed allocation can
-    // leave it unfit to be destroyed (absl sets the new capacity of a resize
-    // before it allocates, and marks a slot full before it constructs the
-    // entry): the constructor then leaves it as it is, so its memory is
-    // lost but nothing reads it again. Every other way, the destructor ends
-    // it.
-    alignas(map_type) unsigned char map_storage[sizeof(map_type)];
-    map_type& map() { return *std::launder(reinterpret_cast<map_type*>(map_storage)); }
-    const map_type& map() const {
-        return *std::launder(reinterpret_cast<const map_type*>(map_storage));
-    }
-    void load(const std::string& path, load_report* report);
+    map_type map;
+
+    // Reads the table's entries from `file` into `into`.
+    static void load(fileio::input& file, map_type& into, load_report* report);
 };
 
 } // namespace processing

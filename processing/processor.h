@@ -10,6 +10,7 @@
 // The table and the writer are borrowed: they must outlive process().
 #pragma once
 
+#include "progress.h"
 #include "source.h"
 
 #include <algorithm>
@@ -32,34 +33,6 @@ namespace processing {
 
 class hashmapper;
 class filewriter;
-
-// What a run tells its caller while it reads, and where the caller may stop
-// it. Every member may be left empty.
-struct progress {
-    // Once, before the first read: the input's length in bytes, -1 when the
-    // input cannot be opened or its length cannot be told.
-    std::function<void(std::int64_t length)> begin;
-    // After every read that returned data: the bytes read so far in all.
-    std::function<void(std::int64_t total)> advance;
-    // After every read: true ends the run there.
-    std::function<bool()> stop;
-    // Every callsign that was looked up (a U or R call of its declared
-    // length) and is not in the table, each time it is met.
-    std::function<void(std::string_view callsign)> missing;
-    // Every contact whose callsign is in the table and that already carries
-    // a district (so nothing is inserted) in conflict with it: its CNTY
-    // differs from the table's district (letter case aside), or its STATE
-    // differs from the first two letters of its CNTY. `carried` is the CNTY
-    // value as the log has it, or "STATE/CNTY" when the two disagree.
-    std::function<void(std::string_view callsign, std::string_view carried,
-                       std::string_view table_district)>
-        conflict;
-    // Every contact with a district, in input order: the CNTY value it
-    // carries (also when its callsign is not in the table), else the
-    // table's district that it receives. Setting it makes the engine read
-    // the carried district of callsigns that are not in the table too.
-    std::function<void(std::string_view callsign, std::string_view district)> district;
-};
 
 // Source: the input, as processing::file_source offers it (opened(),
 // open_error(), length(), read()).

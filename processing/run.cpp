@@ -1,4 +1,4 @@
-#include "run.h"
+#include "run_source.h"
 
 #include "fileio/paths.h"
 

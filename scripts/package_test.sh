@@ -32,6 +32,7 @@ cat >"$work/deb.expected" <<LIST
 ./usr/share/man/man1/zelmora-tag.1.gz
 ./usr/share/man/man1/zelmora.1.gz
 ./usr/share/metainfo/org.zelmora.Zelmora.metainfo.xml
+./usr/share/mime/packages/org.zelmora.Zelmora.xml
 LIST
 export LC_ALL=C
 sort -o "$work/deb.expected" "$work/deb.expected"
@@ -43,7 +44,8 @@ for need in libqt6widgets6 libcurl4 qt6-wayland qt6-translations-l10n; do
     [[ $depends == *"$need"* ]] || fail ".deb does not depend on $need: $depends"
 done
 
-printf '%s\n' "zelmora-${version}-portable-linux-x86_64/README.md" \
+printf '%s\n' "zelmora-${version}-portable-linux-x86_64/LICENSE" \
+    "zelmora-${version}-portable-linux-x86_64/README.md" \
     "zelmora-${version}-portable-linux-x86_64/zelmora" \
     "zelmora-${version}-portable-linux-x86_64/zelmora-tag" >"$work/tgz.expected"
 tar -tzf "$tgz" | grep -v '/$' | sort >"$work/tgz.files"

@@ -2,7 +2,9 @@
 # Remakes docs/window-ru.png and docs/window-en.png, the README's pictures:
 # the window started from build/app under Xvfb with openbox, a log chosen
 # through the Open dialog, the language menu open, and beside it the box that
-# a finished run shows. Run after a change to the window:
+# a finished run shows; and docs/notable-ru.png and docs/notable-en.png: the
+# window started with a log but no district table, and the box Start shows.
+# Run after a change to the window:
 #   bash scripts/screenshots.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -81,8 +83,28 @@ shoot() { # language index, file name
     kill "$app"
     wait "$app" 2>/dev/null || true
     app=
+
+    # Without a table: the log named on the command line, and Start refused
+    # with the table's path, the reason and how to get one.
+    rm -f "$work/program/rda.txt"
+    LANG=C.UTF-8 "$work/program/zelmora" "$work/logs/sample.adi" &
+    app=$!
+    window=$(xdotool search --sync --onlyvisible --name '^Zelmora V1.0$' | head -1)
+    sleep 1
+    xdotool mousemove --window "$window" 267 91
+    sleep 0.3
+    xdotool click 1
+    sleep 1.5
+    import -window root "$work/root.png"
+    convert "$work/root.png" -trim +repage -bordercolor '#d8d8d8' -border 10 "docs/$3"
+    xdotool key Return
+    sleep 0.5
+    kill "$app"
+    wait "$app" 2>/dev/null || true
+    app=
+    cp examples/rda.txt "$work/program/"
 }
 mkdir -p docs
-shoot 0 window-ru.png
-shoot 1 window-en.png
-echo "docs/window-ru.png, docs/window-en.png remade"
+shoot 0 window-ru.png notable-ru.png
+shoot 1 window-en.png notable-en.png
+echo "docs/window-ru.png, docs/window-en.png, docs/notable-ru.png, docs/notable-en.png remade"

@@ -24,4 +24,21 @@ void write_version(const std::string& path, std::int32_t size, std::int32_t date
     ini.write_integer("Version", "Date", date);
 }
 
+std::optional<std::string> read_update_url(const std::string& path) {
+    auto url = inifile(path).read_text("Update", "Url");
+    if (!url || url->empty())
+        return std::nullopt;
+    return url;
+}
+
+std::string read_log_folder(const std::string& path) {
+    return inifile(path).read_text("General", "LogFolder").value_or(std::string());
+}
+
+void write_log_folder(const std::string& path, const std::string& folder) {
+    if (folder.find_first_of("\r\n") != std::string::npos)
+        return;
+    inifile(path).write_text("General", "LogFolder", folder);
+}
+
 } // namespace settings

@@ -4,6 +4,7 @@
 #include "dates.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace settings {
@@ -23,5 +24,16 @@ void write_language(const std::string& path, std::int32_t language);
 // Writes [Version] Size, then [Version] Date. Throws write_error when refused
 // (a refused Size write leaves Date unwritten).
 void write_version(const std::string& path, std::int32_t size, std::int32_t date);
+
+// [Update] Url: the address of the published table that replaces the
+// built-in one; nullopt when the key is missing or empty.
+std::optional<std::string> read_update_url(const std::string& path);
+
+// [General] LogFolder: the folder of the log chosen last; empty when none.
+std::string read_log_folder(const std::string& path);
+
+// Writes [General] LogFolder. A name holding a line end cannot be kept in
+// the file and is not written. Throws write_error when refused.
+void write_log_folder(const std::string& path, const std::string& folder);
 
 } // namespace settings

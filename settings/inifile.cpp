@@ -262,7 +262,19 @@ std::int32_t inifile::read_integer(std::string_view section, std::string_view ke
     return profile_integer(*text).value_or(fallback);
 }
 
+std::optional<std::string> inifile::read_text(std::string_view section,
+                                              std::string_view key) const {
+    std::string contents;
+    if (read_whole_file(file, contents) != read_result::ok)
+        return std::nullopt;
+    return profile_value(contents, section, key);
+}
+
 void inifile::write_integer(std::string_view section, std::string_view key, std::int32_t value) {
+    write_text(section, key, std::to_string(value));
+}
+
+void inifile::write_text(std::string_view section, std::string_view key, std::string_view value) {
     // A symbolic link is written through, so the link itself stays in place;
     // a loop of links, or another user's link in a shared folder, is refused.
     const fileio::write_target end = fileio::target_for_writing(file);
@@ -284,7 +296,7 @@ void inifile::write_integer(std::string_view section, std::string_view key, std:
             throw write_error(file);
         break;
     }
-    std::string updated = with_value(contents, section, key, std::to_string(value));
+    std::string updated = with_value(contents, section, key, value);
     int error = 0;
     if (fileio::write_file_atomically(target, updated, error))
         return;

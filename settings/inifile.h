@@ -50,6 +50,14 @@ public:
     // file then keeps its previous contents.
     void write_integer(std::string_view section, std::string_view key, std::int32_t value);
 
+    // The key's value text as profile_value gives it; nullopt when the file,
+    // section or key is missing.
+    std::optional<std::string> read_text(std::string_view section, std::string_view key) const;
+
+    // Writes `value` as it stands; it must hold no line end. Throws
+    // write_error when refused, as write_integer does.
+    void write_text(std::string_view section, std::string_view key, std::string_view value);
+
     const std::string& path() const { return file; }
 
 private:

@@ -13,6 +13,7 @@
 //   log with a 100,000-entry table.
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"
+#include "processing/processor.h"
 #include "processing/run.h"
 
 #include <algorithm>

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
 
     double guiBest = 1e300;
     {
-        TMainForm window(Environment::inFolder(folder.string()));
+        TMainForm window(shell::environment::in_folder(folder.string()));
         MainForm = &window;
         window.show();
         QApplication::processEvents();
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < rounds; ++i) {
             Dialogs::reset();
             Dialogs::setRecording(true);
-            Dialogs::setNextAnswer(IDOK);
+            Dialogs::setNextAnswer(shell::box_answer::ok);
             QElapsedTimer timer;
             timer.start();
             window.StartBtn->click();

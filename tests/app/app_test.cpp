@@ -123,28 +123,32 @@ protected:
 
     // Presses Start with an OK answer ready for the box it may show.
     void runStart() {
-        Dialogs::setNextAnswer(IDOK);
+        Dialogs::setNextAnswer(shell::box_answer::ok);
         form->StartBtn->click();
     }
 
+    // One box whose first line is `text`; what follows it names the file.
     static void expectOneBox(const char* text, const char* caption) {
         ASSERT_EQ(Dialogs::shown().size(), 1u);
-        EXPECT_EQ(Dialogs::shown()[0].text, QString::fromUtf8(text));
+        EXPECT_EQ(Dialogs::shown()[0].text.section(QStringLiteral("\r\n"), 0, 0),
+                  QString::fromUtf8(text));
         EXPECT_EQ(Dialogs::shown()[0].caption, QString::fromUtf8(caption));
-        EXPECT_EQ(Dialogs::shown()[0].flags, MB_OK);
+        EXPECT_EQ(Dialogs::shown()[0].kind, shell::box_kind::ok);
     }
 
     static void expectCompletion(const char* prefix, const char* unit, const char* caption) {
         ASSERT_EQ(Dialogs::shown().size(), 1u);
         const ShownBox& box = Dialogs::shown()[0];
+        // The time, then the output's name and the counts on lines of their own.
         const QString pattern = QRegularExpression::escape(QString::fromUtf8(prefix)) +
-                                QStringLiteral("[0-9]+\\.[0-9]+ ") + QString::fromUtf8(unit);
+                                QStringLiteral("[0-9]+\\.[0-9]{3} ") + QString::fromUtf8(unit) +
+                                QStringLiteral("\r\n[^\r\n]+\r\n[^\r\n]+");
         EXPECT_TRUE(QRegularExpression(QStringLiteral("\\A") + pattern + QStringLiteral("\\z"))
                         .match(box.text)
                         .hasMatch())
             << box.text.toStdString();
         EXPECT_EQ(box.caption, QString::fromUtf8(caption));
-        EXPECT_EQ(box.flags, MB_OK);
+        EXPECT_EQ(box.kind, shell::box_kind::ok);
     }
 };
 
@@ -208,14 +212,12 @@ TEST_F(Window, installedCopy_filesInXdgFoldersAndManualPageNamed) {
     EXPECT_EQ(storedLanguageAt(config + "/zelmora/Config.ini"), 0);
     EXPECT_TRUE(fs::is_directory(share + "/zelmora"));
     EXPECT_EQ(names_in(folder), (names{"config", "logs", "share", "shipped.txt"}));
-    QStringList panels;
-    for (QLabel* panel : form->StatusBar1->findChildren<QLabel*>())
-        panels << panel->text();
-    EXPECT_TRUE(panels.contains(QStringLiteral("73! man zelmora-tag")))
-        << panels.join('|').toStdString();
+    EXPECT_TRUE(form->TablePanel->text().startsWith(QStringLiteral("shipped.txt: 3 записей, ")))
+        << form->TablePanel->text().toStdString();
 }
 
 TEST_F(Window, keyboard_tabCyclesButtonsAndEnterPressesFocusedButton) {
+    withTable();
     start();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -230,7 +232,7 @@ TEST_F(Window, keyboard_tabCyclesButtonsAndEnterPressesFocusedButton) {
     EXPECT_EQ(QApplication::focusWidget(), form->StartBtn);
     // With Start focused, Enter presses Start, not Open: the log is missing.
     Dialogs::reset();
-    Dialogs::setNextAnswer(IDOK);
+    Dialogs::setNextAnswer(shell::box_answer::ok);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     expectOneBox("Не удалось открыть ADIF-файл!", "Ошибка!");
 
@@ -307,6 +309,19 @@ TEST_F(Window, menuChoice_switchesCaptionsAndWritesEveryTime) {
     EXPECT_EQ(storedLanguage(), 0);
 }
 
+// Qt's own texts (the file dialog's buttons) follow the program's language,
+// not LANG (C.UTF-8 here).
+TEST_F(Window, qtDialogs_speakTheProgramsLanguage) {
+    start();
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    EXPECT_EQ(cancel(), QStringLiteral("Отмена"));
+    form->sEnglish->trigger();
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+    form->sRussian->trigger();
+    EXPECT_EQ(cancel(), QStringLiteral("Отмена"));
+    form->sEnglish->trigger();
+}
+
 TEST_F(Window, languageItems_oneExclusiveChoice) {
     start();
     QActionGroup* group = form->sRussian->actionGroup();
@@ -343,8 +358,6 @@ TEST_F(Window, otherLanguageValue_noBoxAnywhereAndQuestionIsNo) {
     choose(logs / "log.adi");
     form->StartBtn->click();
     EXPECT_EQ(readFile(logs / "log_RDA.adi"), readFile(data / "log_tagged.adi"));
-    EXPECT_EQ(ShowMessage(Message::new_database), IDNO);
-    EXPECT_EQ(ShowMessage(Message::update_not_required), IDOK);
     EXPECT_TRUE(Dialogs::shown().empty());
 
     form->sEnglish->trigger();
@@ -354,19 +367,19 @@ TEST_F(Window, otherLanguageValue_noBoxAnywhereAndQuestionIsNo) {
 
 TEST_F(Window, refusedSettingsWrite_showsExceptionBoxAndGoesOn) {
     fs::create_directory(folder / "Config.ini");
-    Dialogs::setNextAnswer(IDOK);
+    Dialogs::setNextAnswer(shell::box_answer::ok);
     start();
     const QString expected =
         QStringLiteral("Unable to write to ") + qs(folder / "Config.ini") + QLatin1Char('.');
     ASSERT_EQ(Dialogs::shown().size(), 1u);
     EXPECT_EQ(Dialogs::shown()[0].text, expected);
     EXPECT_EQ(Dialogs::shown()[0].caption, QStringLiteral("app_test"));
-    EXPECT_EQ(Dialogs::shown()[0].flags, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(Dialogs::shown()[0].kind, shell::box_kind::error);
     expectCaptions(russian);
     ASSERT_NE(Mapper, nullptr);
 
     // A menu choice switches the captions before the write is refused.
-    Dialogs::setNextAnswer(IDOK);
+    Dialogs::setNextAnswer(shell::box_answer::ok);
     form->sEnglish->trigger();
     expectCaptions(english);
     EXPECT_EQ(LangIndex, 1);
@@ -374,57 +387,12 @@ TEST_F(Window, refusedSettingsWrite_showsExceptionBoxAndGoesOn) {
     EXPECT_EQ(Dialogs::shown()[1].text, expected);
 }
 
-// --- the exception box's caption and text ---
-
-struct TextCase {
-    const char* name;
-    const char* input;
-    const char* expected;
-};
-void PrintTo(const TextCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-const TextCase titleCases[] = {
-    {"windowsName", "Zelmora.exe", "Zelmora"},
-    {"upperCase_restLowered", "ZELMORA.EXE", "Zelmora"},
-    {"firstLetterKept", "zelMora", "zelmora"},
-    {"cutAtFirstStop", "my.tool.bin", "my"},
-    {"folderDropped", "/opt/Zel/ZelMora", "Zelmora"},
-    {"oneLetter", "Q", "Q"},
-};
-
-const TextCase exceptionCases[] = {
-    {"letter_stopAdded", "Unable to write to /x/Config.ini", "Unable to write to /x/Config.ini."},
-    {"empty_staysEmpty", "", ""},
-    {"endsWithStop_unchanged", "Done.", "Done."},
-    {"exclamation_belowStop_unchanged", "Failed!", "Failed!"},
-    {"closingBracket_belowStop_unchanged", "code (5)", "code (5)"},
-    {"slash_aboveStop_stopAdded", "path /", "path /."},
-    {"cyrillic_stopAdded", "Ошибка", "Ошибка."},
-};
-
-class Title : public testing::TestWithParam<TextCase> {};
-class ExceptionMessage : public testing::TestWithParam<TextCase> {};
-
-TEST_P(Title, defaultTitle_executableName_cutAndLowered) {
-    EXPECT_EQ(DefaultTitle(QString::fromUtf8(GetParam().input)),
-              QString::fromUtf8(GetParam().expected));
-}
-
-TEST_P(ExceptionMessage, exceptionText_lastCharacter_decidesFullStop) {
-    EXPECT_EQ(ExceptionText(QString::fromUtf8(GetParam().input)),
-              QString::fromUtf8(GetParam().expected));
-}
-
 const auto caseName = [](const auto& info) { return std::string(info.param.name); };
-INSTANTIATE_TEST_SUITE_P(Box, Title, testing::ValuesIn(titleCases), caseName);
-INSTANTIATE_TEST_SUITE_P(Box, ExceptionMessage, testing::ValuesIn(exceptionCases), caseName);
 
 TEST_F(Window, handlerException_isShownAndWindowGoesOn) {
     start();
-    Dialogs::setNextAnswer(IDOK);
-    Dialogs::setNextAnswer(IDOK);
+    Dialogs::setNextAnswer(shell::box_answer::ok);
+    Dialogs::setNextAnswer(shell::box_answer::ok);
     Guarded([] { throw std::runtime_error("Broken"); });
     Guarded([] { throw 42; });
     ASSERT_EQ(Dialogs::shown().size(), 2u);
@@ -512,6 +480,47 @@ TEST_F(Window, droppedFile_setsBoxAsConfirmedOpen) {
     EXPECT_EQ(form->iADI->text(), qs(logs / "dropped.adi"));
 }
 
+// A dropped rda.txt is the district table: installed, in use, and named in
+// the status panel; the file box stays as it was.
+TEST_F(Window, droppedTable_installedAndShownInStatusPanel) {
+    start();
+    EXPECT_EQ(form->TablePanel->text(), QStringLiteral("нет таблицы районов"));
+    fs::create_directory(logs / "club");
+    writeFile(logs / "club" / "rda.txt", "UA9XYZ=NS-12\nR0AAA=PK-07\nRA3AA=MA-01\n");
+    Dialogs::setNextAnswer(shell::box_answer::ok);
+    EXPECT_TRUE(drop({local(logs / "club" / "rda.txt")}));
+    ASSERT_EQ(Dialogs::shown().size(), 1u);
+    EXPECT_TRUE(Dialogs::shown()[0].text.startsWith(QStringLiteral("Таблица районов установлена")));
+    ASSERT_NE(Mapper, nullptr);
+    EXPECT_EQ(Mapper->size(), 3u);
+    EXPECT_EQ(readFile(folder / "rda.txt"), "UA9XYZ=NS-12\r\nR0AAA=PK-07\r\nRA3AA=MA-01\r\n");
+    EXPECT_TRUE(form->TablePanel->text().startsWith(QStringLiteral("rda.txt: 3 записей, ")))
+        << form->TablePanel->text().toStdString();
+    EXPECT_TRUE(form->iADI->text().isEmpty());
+}
+
+TEST_F(Window, commandLineFile_inTheBoxAsAbsolutePath) {
+    start();
+    const fs::path here = fs::current_path();
+    fs::current_path(logs);
+    form->openFromCommandLine(QStringLiteral("given.adi"));
+    fs::current_path(here);
+    EXPECT_EQ(form->iADI->text(), qs(logs / "given.adi"));
+}
+
+TEST_F(Window, helpMenu_aboutNamesLicenceAndManualNamesPages) {
+    start();
+    form->sEnglish->trigger();
+    EXPECT_EQ(form->Help1->title(), QStringLiteral("Help"));
+    Dialogs::setNextAnswer(shell::box_answer::ok);
+    Dialogs::setNextAnswer(shell::box_answer::ok);
+    form->sAbout->trigger();
+    form->sManual->trigger();
+    ASSERT_EQ(Dialogs::shown().size(), 2u);
+    EXPECT_TRUE(Dialogs::shown()[0].text.contains(QStringLiteral("GPL version 3 or later")));
+    EXPECT_TRUE(Dialogs::shown()[1].text.contains(QStringLiteral("man zelmora")));
+}
+
 // Types `name` into a real file dialog's name field and confirms it.
 void typeAndAccept(QFileDialog* dialog, const QString& name) {
     auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -531,7 +540,8 @@ TEST_F(Window, realOpenDialog_filterAnyCaseSuffixAddedAndLastPathKept) {
     ModalDriver driver;
     QStringList listed;
     driver.onNext<QFileDialog>([&](QFileDialog* dialog) {
-        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Файл ADI (*.adi *.adif)")});
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{QStringLiteral("Файлы ADIF (*.adi *.adif)"),
+                                                      QStringLiteral("Все файлы (*)")}));
         EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("adi"));
         dialog->setDirectory(qs(logs));
         auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
@@ -618,8 +628,8 @@ TEST_F(Window, realOkBox_noIconsLineBreakAndEscapeGivesOk) {
         EXPECT_EQ(label->font().pointSize(), 8);
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    EXPECT_EQ(ShowMessageBox(QStringLiteral("first\r\nsecond"), QStringLiteral("Warning!"), 0),
-              IDOK);
+    EXPECT_EQ(form->show_box("first\r\nsecond", "Warning!", shell::box_kind::ok),
+              shell::box_answer::ok);
     EXPECT_TRUE(driver.done());
 }
 
@@ -628,9 +638,10 @@ TEST_F(Window, realYesNoBox_escapeAndCloseRefused_buttonsAnswer) {
     start();
     struct Answer {
         const char* button;
-        int result;
+        shell::box_answer result;
     };
-    for (const Answer answer : {Answer{"Нет", IDNO}, Answer{"Да", IDYES}}) {
+    for (const Answer answer :
+         {Answer{"Нет", shell::box_answer::no}, Answer{"Да", shell::box_answer::yes}}) {
         ModalDriver driver;
         driver.onNext<QMessageBox>([&](QMessageBox* box) {
             EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
@@ -643,16 +654,16 @@ TEST_F(Window, realYesNoBox_escapeAndCloseRefused_buttonsAnswer) {
             ASSERT_NE(button, nullptr);
             button->click();
         });
-        EXPECT_EQ(ShowMessage(Message::new_database), answer.result);
+        EXPECT_EQ(form->show_box("?", "Внимание!", shell::box_kind::yes_no), answer.result);
         EXPECT_TRUE(driver.done());
     }
-    LangIndex = 1;
+    form->sEnglish->trigger();
     ModalDriver driver;
     driver.onNext<QMessageBox>([](QMessageBox* box) {
         EXPECT_EQ(buttonTexts(box), (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
         buttonNamed(box, QStringLiteral("Yes"))->click();
     });
-    EXPECT_EQ(ShowMessage(Message::new_database), IDYES);
+    EXPECT_EQ(form->show_box("?", "Warning!", shell::box_kind::yes_no), shell::box_answer::yes);
 }
 
 TEST_F(Window, realExceptionBox_errorIcon) {
@@ -691,6 +702,7 @@ TEST_F(Window, start_smallLog_taggedOutputAndCompletionMessage) {
 }
 
 TEST_F(Window, start_emptyLog_emptyOutputAndTime) {
+    withTable();
     start();
     writeFile(logs / "empty.adi", "");
     choose(logs / "empty.adi");
@@ -700,35 +712,6 @@ TEST_F(Window, start_emptyLog_emptyOutputAndTime) {
     expectCompletion("Операция завершена!\r\nВремя операции: ", "сек", "Внимание!");
     EXPECT_EQ(form->ProgressBar->value(), 0);
 }
-
-struct TimeCase {
-    const char* name;
-    int seconds;
-    int milliseconds;
-    const char* english;
-    const char* russian;
-};
-void PrintTo(const TimeCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-const TimeCase timeCases[] = {
-    {"fewMilliseconds_threeDigits", 2, 5, "2.005 sec", "2.005 сек"},
-    {"tensOfMilliseconds_threeDigits", 0, 42, "0.042 sec", "0.042 сек"},
-    {"zero", 0, 0, "0.000 sec", "0.000 сек"},
-    {"fullMilliseconds", 12, 999, "12.999 sec", "12.999 сек"},
-    {"hundreds", 1, 100, "1.100 sec", "1.100 сек"},
-};
-
-class Time : public testing::TestWithParam<TimeCase> {};
-
-TEST_P(Time, completionTime_threeDigitsOfMilliseconds) {
-    const TimeCase& c = GetParam();
-    EXPECT_EQ(CompletionTime(1, c.seconds, c.milliseconds), QString::fromUtf8(c.english));
-    EXPECT_EQ(CompletionTime(0, c.seconds, c.milliseconds), QString::fromUtf8(c.russian));
-}
-
-INSTANTIATE_TEST_SUITE_P(Completion, Time, testing::ValuesIn(timeCases), caseName);
 
 struct FailureCase {
     const char* name;
@@ -794,39 +777,6 @@ TEST_P(StartFailure, start_failure_ownMessageInBothLanguagesAndNothingLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Window, StartFailure, testing::ValuesIn(failureCases), caseName);
 
-struct ScaleCase {
-    const char* name;
-    std::int64_t length;
-    int maximum;
-};
-void PrintTo(const ScaleCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-const ScaleCase scaleCases[] = {
-    {"empty_oneStepNotBusy", 0, 1},
-    {"unopenable_oneStep", -1, 1},
-    {"small_bytes", 65536, 65536},
-    {"intMax_bytes", INT32_MAX, INT32_MAX},
-    {"twoGiB_halved", std::int64_t{1} << 31, 1 << 30},
-    {"oneTiB_scaledIntoInt", std::int64_t{1} << 40, 1 << 30},
-    {"oddLarge_scaledIntoInt", (std::int64_t{5} << 32) + 7, 1342177280},
-};
-
-class Scale : public testing::TestWithParam<ScaleCase> {};
-
-TEST_P(Scale, progressScale_length_fitsIntAndEndsAtMaximum) {
-    const ProgressScale scale(GetParam().length);
-    EXPECT_EQ(scale.maximum(), GetParam().maximum);
-    EXPECT_EQ(scale.position(0), 0);
-    if (GetParam().length > 0) {
-        EXPECT_EQ(scale.position(GetParam().length), scale.maximum());
-        EXPECT_LE(scale.position(GetParam().length / 2), scale.maximum() / 2 + 1);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Progress, Scale, testing::ValuesIn(scaleCases), caseName);
-
 // --- events in the middle of a run ---
 
 class DuringRun : public Window {
@@ -875,11 +825,30 @@ TEST_F(DuringRun, startAndUpdatePressed_refusedWithoutBox) {
     EXPECT_EQ(form->ProgressBar->value(), 0);
 }
 
-TEST_F(DuringRun, openChoosesOtherLog_runKeepsItsInput) {
-    startWith([this] { choose(logs / "other.adi"); });
+TEST_F(DuringRun, buttonsDisabledAndOpenRefused_runGoesOnThenButtonsBack) {
+    startWith([this] {
+        EXPECT_FALSE(form->Open1Btn->isEnabled());
+        EXPECT_FALSE(form->StartBtn->isEnabled());
+        EXPECT_FALSE(form->UpdateBtn->isEnabled());
+        // Even a press that bypasses the button opens no dialog: it would
+        // hold the run until it closed.
+        form->Open1BtnClick(form->Open1Btn);
+        EXPECT_TRUE(Dialogs::shown().empty());
+    });
     expectBigOutput();
-    EXPECT_FALSE(fs::exists(logs / "other_RDA.adi"));
-    EXPECT_EQ(form->iADI->text(), qs(logs / "other.adi"));
+    EXPECT_EQ(form->iADI->text(), qs(logs / "big.adi"));
+    EXPECT_TRUE(form->Open1Btn->isEnabled());
+    EXPECT_TRUE(form->StartBtn->isEnabled());
+    EXPECT_TRUE(form->UpdateBtn->isEnabled());
+}
+
+TEST_F(DuringRun, escape_stopsRunWithoutOutputAndWindowStays) {
+    startWith([this] { QTest::keyClick(form.get(), Qt::Key_Escape); });
+    EXPECT_TRUE(Dialogs::shown().empty());
+    EXPECT_EQ(names_in(logs), names{"big.adi"});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->ProgressBar->value(), 0);
+    EXPECT_TRUE(form->StartBtn->isEnabled());
 }
 
 TEST_F(DuringRun, windowClosed_runStopsThenWindowClosesWithoutOutput) {

@@ -3,10 +3,15 @@
 // installed). CTest runs this binary at scale 1 and 1.25 (QT_SCALE_FACTOR).
 #include "gui_support.h"
 
+#include "shell/texts.h"
+
+#include <QAbstractButton>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -69,6 +74,11 @@ protected:
         WindowTest::SetUp();
         // The window takes the desktop's family at its own size.
         QApplication::setFont(QFont(QString::fromUtf8(GetParam().family), 9));
+        // A table of many entries, for the longest status panel text.
+        std::string table;
+        for (int i = 0; i < 12345; ++i)
+            table += "UA" + std::to_string(100000 + i) + "=XY-12\n";
+        testsupport::write_file(file("rda.txt"), table);
         testsupport::write_file(file("Config.ini"),
                                 "[General]\r\nLanguage=" + std::to_string(GetParam().language) +
                                     "\r\n");
@@ -85,14 +95,17 @@ protected:
         all.push_back({"Label", form->Label, form->Label->text(), form->Label->contentsRect()});
         for (QLabel* panel : form->StatusBar1->findChildren<QLabel*>())
             all.push_back({"StatusBar1 panel", panel, panel->text(), panel->contentsRect()});
-        all.push_back({"Language1", form->MainMenu, form->Language1->title(),
-                       form->MainMenu->actionGeometry(form->Language1->menuAction())});
+        for (QMenu* menu : {form->Language1, form->Table1, form->Help1})
+            all.push_back({"menu", form->MainMenu, menu->title(),
+                           form->MainMenu->actionGeometry(menu->menuAction())});
         return all;
     }
 };
 
 TEST_P(Captions, everyCaption_fitsItsControl) {
     EXPECT_EQ(form->font().family(), QString::fromUtf8(GetParam().family));
+    EXPECT_TRUE(form->TablePanel->text().contains(QStringLiteral("12,345")))
+        << form->TablePanel->text().toStdString();
     EXPECT_EQ(form->font().pointSize(), 8);
     for (const Caption& c : captions()) {
         SCOPED_TRACE(c.control + ": " + c.text.toStdString());
@@ -104,6 +117,49 @@ TEST_P(Captions, everyCaption_fitsItsControl) {
     }
     // The label above the path box stays clear of it.
     EXPECT_LE(form->Label->geometry().bottom(), form->iADI->geometry().top());
+}
+
+// Every message box shows its whole text: each line wrapped to the box's
+// width, none cut off at the side or the bottom.
+TEST_P(Captions, everyMessageBox_showsItsWholeText) {
+    realBoxes = true;
+    const std::int32_t l = GetParam().language;
+    const std::string path = "/home/operator/Журналы/2026/полевой-день/rda.txt";
+    std::vector<std::pair<std::string, shell::box_kind>> boxes;
+    for (shell::text id :
+         {shell::text::no_file_selected, shell::text::cant_connect, shell::text::cant_download,
+          shell::text::file_downloaded, shell::text::update_not_required, shell::text::manual_text})
+        boxes.push_back({std::string(shell::tr(l, id)), shell::box_kind::ok});
+    boxes.push_back(
+        {std::string(shell::tr(l, shell::text::new_database)), shell::box_kind::yes_no});
+    boxes.push_back(
+        {shell::fill(shell::tr(l, shell::text::no_table), {path, "No such file or directory"}),
+         shell::box_kind::ok});
+    boxes.push_back(
+        {std::string(shell::tr(l, shell::text::operation_completed)) +
+             shell::completion_time(l, 12, 345) + "\r\n" +
+             shell::fill(shell::tr(l, shell::text::completion_output), {path}) + "\r\n" +
+             shell::fill(shell::tr(l, shell::text::completion_counts), {"12,345", "6", "789"}),
+         shell::box_kind::ok});
+    boxes.push_back({shell::exception_text("Unable to write to " + path), shell::box_kind::error});
+    for (const auto& [text, kind] : boxes) {
+        SCOPED_TRACE(text);
+        guitest::ModalDriver driver;
+        driver.onNext<QMessageBox>([](QMessageBox* box) {
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(label, nullptr);
+            const QRect room = label->contentsRect();
+            const QRect needed = label->fontMetrics().boundingRect(
+                room, static_cast<int>(label->alignment()) | Qt::TextWordWrap, label->text());
+            EXPECT_LE(needed.width(), room.width());
+            EXPECT_LE(needed.height(), room.height());
+            // The label lies inside the box.
+            EXPECT_TRUE(box->rect().contains(label->geometry())) << box->width();
+            box->buttons().constFirst()->click();
+        });
+        form->show_box(text, "Caption!", kind);
+        EXPECT_TRUE(driver.done());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, Captions, testing::ValuesIn(fontCases),

@@ -4,10 +4,9 @@
 #pragma once
 
 #include "dialogs.h"
-#include "environment.h"
 #include "exceptionbox.h"
 #include "mainform.h"
-#include "messages.h"
+#include "shell/application.h"
 #include "startup.h"
 
 #include "support/tempdir.h"
@@ -105,7 +104,7 @@ protected:
     testsupport::tempdir temp;
     // Handed to the window by start(): the temporary folder and the built-in
     // address, until a test points them elsewhere.
-    Environment env = Environment::inFolder(temp.folder());
+    shell::environment env = shell::environment::in_folder(temp.folder());
     std::unique_ptr<TMainForm> form;
     // Set by tests that drive real boxes themselves.
     bool realBoxes = false;

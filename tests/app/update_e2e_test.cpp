@@ -185,8 +185,8 @@ protected:
     void SetUp() override { WindowTest::SetUp(); }
     void TearDown() override { WindowTest::TearDown(); }
 
-    static void click(std::initializer_list<int> answers, QPushButton* button) {
-        for (int answer : answers)
+    static void click(std::initializer_list<shell::box_answer> answers, QPushButton* button) {
+        for (shell::box_answer answer : answers)
             Dialogs::setNextAnswer(answer);
         button->click();
     }
@@ -195,7 +195,8 @@ protected:
         ASSERT_EQ(Dialogs::shown().size(), texts.size());
         std::size_t i = 0;
         for (const char* text : texts)
-            EXPECT_EQ(Dialogs::shown()[i++].text, QString::fromUtf8(text));
+            EXPECT_EQ(Dialogs::shown()[i++].text.section(QStringLiteral("\r\n"), 0, 0),
+                      QString::fromUtf8(text));
     }
 };
 
@@ -207,7 +208,7 @@ TEST_F(UpdateE2E, nginx_newCopy_checkedDownloadedReloadedThenNotRequired) {
     env.files = settings::portable_locations(program);
     Nginx nginx(temp.path() / "nginx");
     ASSERT_TRUE(nginx.running()) << "nginx did not start:\n" << nginx.failure();
-    env.databaseUrl = nginx.url();
+    env.database_url = nginx.url();
 
     const std::string served = read_file((data / "served.txt").string());
     const std::string published = (nginx.www() / "rda.txt").string();
@@ -222,7 +223,7 @@ TEST_F(UpdateE2E, nginx_newCopy_checkedDownloadedReloadedThenNotRequired) {
     start();
     ASSERT_NE(Mapper->find("RA3OLD"), nullptr);
 
-    click({IDYES, IDOK}, form->UpdateBtn);
+    click({shell::box_answer::yes, shell::box_answer::ok}, form->UpdateBtn);
     expectTexts({"A new database is available! Download the update?", "File has been downloaded!"});
     EXPECT_EQ(read_file(program + "/rda.txt"), read_file((data / "saved.txt").string()));
     ASSERT_NE(Mapper, nullptr);
@@ -241,17 +242,17 @@ TEST_F(UpdateE2E, nginx_newCopy_checkedDownloadedReloadedThenNotRequired) {
     Dialogs::setNextFileName(QString::fromStdString(program + "/log.adi"));
     form->Open1Btn->click();
     Dialogs::reset();
-    click({IDOK}, form->StartBtn);
+    click({shell::box_answer::ok}, form->StartBtn);
     EXPECT_EQ(read_file(program + "/log_RDA.adi"),
               "<CALL:6>RK3NEW <STATE:2>MO <CNTY:5>MO-05 <EOR>\r\n");
 
     Dialogs::reset();
-    click({IDOK}, form->UpdateBtn);
+    click({shell::box_answer::ok}, form->UpdateBtn);
     expectTexts({"Update is not required!"});
 
     fs::remove(published);
     Dialogs::reset();
-    click({IDOK}, form->UpdateBtn);
+    click({shell::box_answer::ok}, form->UpdateBtn);
     expectTexts({"Can't connect to server or file does't exists!"});
     EXPECT_EQ(read_file(program + "/rda.txt"), read_file((data / "saved.txt").string()));
 }

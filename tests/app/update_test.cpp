@@ -70,20 +70,23 @@ connection_script once(std::string bytes) {
 struct Box {
     const char* text;
     const char* caption;
-    int flags;
+    shell::box_kind kind;
 };
 
-const Box cantConnect = {"Can't connect to server or file does't exists!", "Error!", MB_OK};
-const Box notRequired = {"Update is not required!", "Warning!", MB_OK};
-const Box newDatabase = {"A new database is available! Download the update?", "Warning!", MB_YESNO};
-const Box cantDownload = {"Can't download a file!", "Error!", MB_OK};
-const Box downloaded = {"File has been downloaded!", "Warning!", MB_OK};
-const Box cantConnectRu = {"Ошибка подключения к серверу или файл отсутствует!", "Ошибка!", MB_OK};
-const Box notRequiredRu = {"Обновление не требуется!", "Внимание!", MB_OK};
+const Box cantConnect = {"Can't connect to server or file does't exists!", "Error!",
+                         shell::box_kind::ok};
+const Box notRequired = {"Update is not required!", "Warning!", shell::box_kind::ok};
+const Box newDatabase = {"A new database is available! Download the update?", "Warning!",
+                         shell::box_kind::yes_no};
+const Box cantDownload = {"Can't download a file!", "Error!", shell::box_kind::ok};
+const Box downloaded = {"File has been downloaded!", "Warning!", shell::box_kind::ok};
+const Box cantConnectRu = {"Ошибка подключения к серверу или файл отсутствует!", "Ошибка!",
+                           shell::box_kind::ok};
+const Box notRequiredRu = {"Обновление не требуется!", "Внимание!", shell::box_kind::ok};
 const Box newDatabaseRu = {"Обнаружена обновленная база данных! Скачать обновление?", "Внимание!",
-                           MB_YESNO};
-const Box cantDownloadRu = {"Ошибка при загрузке файла!", "Ошибка!", MB_OK};
-const Box downloadedRu = {"Файл успешно закачан!", "Внимание!", MB_OK};
+                           shell::box_kind::yes_no};
+const Box cantDownloadRu = {"Ошибка при загрузке файла!", "Ошибка!", shell::box_kind::ok};
+const Box downloadedRu = {"Файл успешно закачан!", "Внимание!", shell::box_kind::ok};
 
 class Update : public guitest::WindowTest {
 protected:
@@ -111,7 +114,7 @@ protected:
 
     void serve(std::vector<connection_script> connections) {
         server = std::make_unique<http_test::test_server>(std::move(connections));
-        env.databaseUrl = server->url();
+        env.database_url = server->url();
     }
 
     // The methods of every request the server got, in order.
@@ -124,8 +127,8 @@ protected:
         return seen;
     }
 
-    void click(std::initializer_list<int> answers) {
-        for (int answer : answers)
+    void click(std::initializer_list<shell::box_answer> answers) {
+        for (shell::box_answer answer : answers)
             Dialogs::setNextAnswer(answer);
         form->UpdateBtn->click();
     }
@@ -133,9 +136,17 @@ protected:
     static void expectBox(std::size_t index, const Box& expected) {
         ASSERT_LT(index, Dialogs::shown().size());
         const ShownBox& shown = Dialogs::shown()[index];
-        EXPECT_EQ(shown.text, QString::fromUtf8(expected.text)) << "box " << index;
+        // The first line; a failure names the address and the reason below it.
+        EXPECT_EQ(shown.text.section(QStringLiteral("\r\n"), 0, 0),
+                  QString::fromUtf8(expected.text))
+            << "box " << index;
+        const bool failure =
+            expected.caption == std::string("Error!") || expected.caption == std::string("Ошибка!");
+        if (failure) {
+            EXPECT_TRUE(shown.text.contains(QStringLiteral("\r\nhttp://"))) << "box " << index;
+        }
         EXPECT_EQ(shown.caption, QString::fromUtf8(expected.caption)) << "box " << index;
-        EXPECT_EQ(shown.flags, expected.flags) << "box " << index;
+        EXPECT_EQ(shown.kind, expected.kind) << "box " << index;
     }
 
     static void expectBoxes(const std::vector<Box>& expected) {
@@ -209,7 +220,7 @@ struct OutcomeCase {
     std::int32_t language;
     Head head;
     Get get;
-    int answer; // to the question, if it is asked
+    shell::box_answer answer; // to the question, if it is asked
     std::vector<Box> boxes;
     std::vector<std::string> methods;
     bool installed;
@@ -223,21 +234,63 @@ const OutcomeCase outcomeCases[] = {
      1,
      Head::nothingListening,
      Get::none,
-     IDYES,
+     shell::box_answer::yes,
      {cantConnect},
      {},
      false},
-    {"checkFailed_notFound", 1, Head::notFound, Get::ok, IDYES, {cantConnect}, {"HEAD"}, false},
-    {"checkFailed_redirect", 1, Head::redirect, Get::ok, IDYES, {cantConnect}, {"HEAD"}, false},
-    {"checkFailed_russian", 0, Head::notFound, Get::ok, IDYES, {cantConnectRu}, {"HEAD"}, false},
-    {"upToDate", 1, Head::sameCopy, Get::ok, IDYES, {notRequired}, {"HEAD"}, false},
-    {"upToDate_russian", 0, Head::sameCopy, Get::ok, IDYES, {notRequiredRu}, {"HEAD"}, false},
-    {"declined_answerNo", 1, Head::newCopy, Get::ok, IDNO, {newDatabase}, {"HEAD"}, false},
+    {"checkFailed_notFound",
+     1,
+     Head::notFound,
+     Get::ok,
+     shell::box_answer::yes,
+     {cantConnect},
+     {"HEAD"},
+     false},
+    {"checkFailed_redirect",
+     1,
+     Head::redirect,
+     Get::ok,
+     shell::box_answer::yes,
+     {cantConnect},
+     {"HEAD"},
+     false},
+    {"checkFailed_russian",
+     0,
+     Head::notFound,
+     Get::ok,
+     shell::box_answer::yes,
+     {cantConnectRu},
+     {"HEAD"},
+     false},
+    {"upToDate",
+     1,
+     Head::sameCopy,
+     Get::ok,
+     shell::box_answer::yes,
+     {notRequired},
+     {"HEAD"},
+     false},
+    {"upToDate_russian",
+     0,
+     Head::sameCopy,
+     Get::ok,
+     shell::box_answer::yes,
+     {notRequiredRu},
+     {"HEAD"},
+     false},
+    {"declined_answerNo",
+     1,
+     Head::newCopy,
+     Get::ok,
+     shell::box_answer::no,
+     {newDatabase},
+     {"HEAD"},
+     false},
     {"declined_otherLanguage_noBoxNoDownload",
      2,
      Head::newCopy,
      Get::ok,
-     IDYES,
+     shell::box_answer::yes,
      {},
      {"HEAD"},
      false},
@@ -245,7 +298,7 @@ const OutcomeCase outcomeCases[] = {
      1,
      Head::newCopy,
      Get::serverError,
-     IDYES,
+     shell::box_answer::yes,
      {newDatabase, cantDownload},
      {"HEAD", "GET"},
      false},
@@ -253,7 +306,7 @@ const OutcomeCase outcomeCases[] = {
      1,
      Head::newCopy,
      Get::cutOff,
-     IDYES,
+     shell::box_answer::yes,
      {newDatabase, cantDownload},
      {"HEAD", "GET"},
      false},
@@ -261,7 +314,7 @@ const OutcomeCase outcomeCases[] = {
      1,
      Head::newCopy,
      Get::html,
-     IDYES,
+     shell::box_answer::yes,
      {newDatabase, cantDownload},
      {"HEAD", "GET"},
      false},
@@ -269,7 +322,7 @@ const OutcomeCase outcomeCases[] = {
      1,
      Head::newCopy,
      Get::empty,
-     IDYES,
+     shell::box_answer::yes,
      {newDatabase, cantDownload},
      {"HEAD", "GET"},
      false},
@@ -277,7 +330,7 @@ const OutcomeCase outcomeCases[] = {
      0,
      Head::newCopy,
      Get::noContent,
-     IDYES,
+     shell::box_answer::yes,
      {newDatabaseRu, cantDownloadRu},
      {"HEAD", "GET"},
      false},
@@ -285,7 +338,7 @@ const OutcomeCase outcomeCases[] = {
      0,
      Head::newCopy,
      Get::serverError,
-     IDYES,
+     shell::box_answer::yes,
      {newDatabaseRu, cantDownloadRu},
      {"HEAD", "GET"},
      false},
@@ -293,7 +346,7 @@ const OutcomeCase outcomeCases[] = {
      1,
      Head::newCopy,
      Get::ok,
-     IDYES,
+     shell::box_answer::yes,
      {newDatabase, downloaded},
      {"HEAD", "GET"},
      true},
@@ -301,7 +354,7 @@ const OutcomeCase outcomeCases[] = {
      0,
      Head::newCopy,
      Get::ok,
-     IDYES,
+     shell::box_answer::yes,
      {newDatabaseRu, downloadedRu},
      {"HEAD", "GET"},
      true},
@@ -357,7 +410,8 @@ TEST_P(Outcome, click_serverReply_messagesAndStoredState) {
     }
     serve(std::move(connections));
     if (c.head == Head::nothingListening)
-        env.databaseUrl = "http://127.0.0.1:" + std::to_string(http_test::dead_port()) + "/rda.txt";
+        env.database_url =
+            "http://127.0.0.1:" + std::to_string(http_test::dead_port()) + "/rda.txt";
 
     config(c.language);
     start();
@@ -366,12 +420,12 @@ TEST_P(Outcome, click_serverReply_messagesAndStoredState) {
     ASSERT_EQ(StoredDate, oldDay);
     const State before = state();
 
-    std::vector<int> answers;
+    std::vector<shell::box_answer> answers;
     for (const Box& box : c.boxes)
-        answers.push_back(box.flags == MB_YESNO ? c.answer : IDOK);
+        answers.push_back(box.kind == shell::box_kind::yes_no ? c.answer : shell::box_answer::ok);
     if (c.boxes.empty())
         answers.push_back(c.answer);
-    for (int answer : answers)
+    for (shell::box_answer answer : answers)
         Dialogs::setNextAnswer(answer);
     form->UpdateBtn->click();
 
@@ -437,7 +491,7 @@ TEST_P(Compare, check_announcedSizeAndDay_offeredOrNotRequired) {
     ASSERT_EQ(StoredDate, c.storedDate);
     const State before = state();
 
-    click({c.offered ? IDNO : IDOK});
+    click({c.offered ? shell::box_answer::no : shell::box_answer::ok});
     expectBoxes({c.offered ? newDatabase : notRequired});
     EXPECT_EQ(methods(), std::vector<std::string>{"HEAD"});
     expectUnchanged(before);
@@ -472,12 +526,12 @@ TEST_P(SecondClick, secondClick_afterInstallation_notRequiredWithHeadOnly) {
     config(1, 0, 0);
     start();
 
-    click({IDYES, IDOK});
+    click({shell::box_answer::yes, shell::box_answer::ok});
     expectBoxes({newDatabase, downloaded});
     expectInstalled(size, day);
 
     Dialogs::reset();
-    click({IDOK});
+    click({shell::box_answer::ok});
     expectBoxes({notRequired});
     EXPECT_EQ(methods(), (std::vector<std::string>{"HEAD", "GET", "HEAD"}));
     expectInstalled(size, day);
@@ -508,7 +562,7 @@ TEST_F(Update, downloadedBox_open_oldFileStillInPlaceUntilOk) {
         ASSERT_EQ(box->buttons().size(), 1);
         box->buttons().constFirst()->click();
     });
-    click({IDYES}); // the question; the next box is the real one
+    click({shell::box_answer::yes}); // the question; the next box is the real one
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(whileOpen, old);
     EXPECT_EQ(tableWhileOpen, oldTable);
@@ -531,13 +585,13 @@ TEST_F(Update, save_folderGone_exceptionBoxAndOldStateKept) {
     fs::rename(program, file("moved"));
     write_file(program, "a file, not a folder");
 
-    click({IDYES, IDOK, IDOK});
+    click({shell::box_answer::yes, shell::box_answer::ok, shell::box_answer::ok});
     ASSERT_EQ(Dialogs::shown().size(), 3u);
     expectBox(0, newDatabase);
     expectBox(1, downloaded);
     const ShownBox& error = Dialogs::shown()[2];
     EXPECT_EQ(error.caption, QStringLiteral("update_test"));
-    EXPECT_EQ(error.flags, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(error.kind, shell::box_kind::error);
     EXPECT_FALSE(error.text.isEmpty());
     EXPECT_TRUE(error.text.endsWith(QLatin1Char('.'))) << error.text.toStdString();
 
@@ -571,7 +625,7 @@ TEST_F(Update, progress_duringGet_maximumIsLengthPositionFollowsBytesThenZero) {
         values.push_back(value);
     });
 
-    click({IDYES, IDOK});
+    click({shell::box_answer::yes, shell::box_answer::ok});
     expectBoxes({newDatabase, downloaded});
     EXPECT_EQ(maxima, std::vector<int>(values.size(), 3000));
     EXPECT_EQ(form->ProgressBar->maximum(), 3000);
@@ -595,8 +649,8 @@ TEST_F(Update, progress_headOnly_barLeftAlone) {
     int changes = 0;
     QObject::connect(form->ProgressBar, &QProgressBar::valueChanged, [&] { ++changes; });
 
-    click({IDOK});
-    click({IDNO});
+    click({shell::box_answer::ok});
+    click({shell::box_answer::no});
     expectBoxes({notRequired, newDatabase});
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(form->ProgressBar->maximum(), 50);
@@ -672,7 +726,7 @@ TEST_P(Bar, progress_noAnnouncedLength_rangeKeptRepaintsBounded) {
 
     QElapsedTimer took;
     took.start();
-    click({IDYES, IDOK});
+    click({shell::box_answer::yes, shell::box_answer::ok});
     const qint64 elapsed = took.elapsed();
     poll.stop();
     expectBoxes({newDatabase, downloaded});
@@ -713,7 +767,7 @@ TEST_F(Update, duringRequest_eventsHandledWaitCursorStartAndUpdateIgnored) {
             return;
         ++busyTicks;
         const QCursor* cursor = QApplication::overrideCursor();
-        waitCursor = waitCursor || (cursor && cursor->shape() == Qt::WaitCursor);
+        waitCursor = waitCursor || (cursor && cursor->shape() == Qt::BusyCursor);
         // Ignored while the request runs: no box for the empty file box, no
         // second request, and the table stays where it is.
         form->StartBtn->click();
@@ -721,7 +775,7 @@ TEST_F(Update, duringRequest_eventsHandledWaitCursorStartAndUpdateIgnored) {
         EXPECT_EQ(read_file(file("rda.txt")), oldTable);
     });
     timer.start(20);
-    click({IDYES, IDOK});
+    click({shell::box_answer::yes, shell::box_answer::ok});
     timer.stop();
 
     expectBoxes({newDatabase, downloaded});
@@ -751,7 +805,7 @@ TEST_F(Update, closeDuringDownload_requestCancelledNothingWritten) {
     });
     QElapsedTimer took;
     took.start();
-    click({IDYES});
+    click({shell::box_answer::yes});
     EXPECT_LT(took.elapsed(), 2000);
     EXPECT_TRUE(wasRequesting);
     expectBoxes({newDatabase});
@@ -775,9 +829,9 @@ TEST_F(Update, duringRun_click_refusedWithoutRequestAndTableKept) {
     config(1);
     write_file(file("big.adi"), bigLog(records, false));
     start();
-    const State before = state();
     Dialogs::setNextFileName(QString::fromStdString(file("big.adi")));
     form->Open1Btn->click();
+    const State before = state();
 
     bool ran = false;
     std::vector<std::string> seenDuringRun{"?"};
@@ -786,7 +840,7 @@ TEST_F(Update, duringRun_click_refusedWithoutRequestAndTableKept) {
         form->UpdateBtn->click();
         seenDuringRun = methods();
     });
-    Dialogs::setNextAnswer(IDOK);
+    Dialogs::setNextAnswer(shell::box_answer::ok);
     form->StartBtn->click();
     EXPECT_TRUE(ran);
     EXPECT_EQ(seenDuringRun, std::vector<std::string>{});
@@ -797,7 +851,7 @@ TEST_F(Update, duringRun_click_refusedWithoutRequestAndTableKept) {
 
     // Once the run is over the same click reaches the server.
     Dialogs::reset();
-    click({IDNO});
+    click({shell::box_answer::no});
     expectBoxes({newDatabase});
     EXPECT_EQ(methods(), std::vector<std::string>{"HEAD"});
 }

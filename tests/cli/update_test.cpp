@@ -319,4 +319,63 @@ TEST_F(CliUpdate, badUsage_exitsTwo) {
               std::string::npos);
 }
 
+// [Update] Url in Config.ini takes the place of the built-in address; a
+// --url given beats it; an address that is no plain http one is refused.
+TEST_F(CliUpdate, urlSetting_usedUnlessGiven_badOneRefused) {
+    serve({once(head)});
+    write_file(dir.file("Config.ini"),
+               "[General]\r\nLanguage=1\r\n[Update]\r\nUrl=" + url() + "\r\n");
+    auto o = run("--update");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(methods(), std::vector<std::string>{"HEAD"});
+
+    write_file(dir.file("Config.ini"), "[Update]\r\nUrl=https://example.org/rda.txt\r\n");
+    o = run("--update");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("no plain http address: https://example.org/rda.txt"), std::string::npos)
+        << o.err;
+    // Given on the command line, the setting is not used.
+    o = run("--update --url http://127.0.0.1:" + std::to_string(http_test::dead_port()) +
+            "/rda.txt");
+    EXPECT_EQ(o.status, 10) << o.err;
+}
+
+struct InstallCase {
+    const char* name;
+    const char* contents; // of the file given; null: no such file
+    const char* args;     // after the file, if anything
+    int status;
+    const char* says;
+    bool installed;
+};
+void PrintTo(const InstallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const InstallCase installCases[] = {
+    {"table_installedWithCrLf", "UA9XYZ=NS-13\nRK3NEW=MO-05", "", 0, "installed", true},
+    {"htmlPage_refused", "<html>Log in</html>", "", 5, "no district table", false},
+    {"noEntries_refused", "a title\n", "", 5, "no district table", false},
+    {"missing_refused", nullptr, "", 5, "No such file or directory", false},
+    {"moreArguments_badUsage", "UA9XYZ=NS-13\n", " --yes", 2, "one FILE", false},
+};
+
+class CliInstall : public CliUpdate, public testing::WithParamInterface<InstallCase> {};
+
+TEST_P(CliInstall, installTable_file_checkedThenInPlaceOrNothingWritten) {
+    const InstallCase& c = GetParam();
+    if (c.contents)
+        write_file(dir.file("club.txt"), c.contents);
+    const std::string config = read_file(dir.file("Config.ini"));
+    const auto o = run("--install-table '" + dir.file("club.txt") + "'" + c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_NE((o.out + o.err).find(c.says), std::string::npos) << o.out << o.err;
+    EXPECT_EQ(read_file(dir.file("rda.txt")),
+              c.installed ? std::string("UA9XYZ=NS-13\r\nRK3NEW=MO-05\r\n") : oldTable);
+    EXPECT_EQ(read_file(dir.file("Config.ini")), config);
+}
+
+INSTANTIATE_TEST_SUITE_P(CliUpdate, CliInstall, testing::ValuesIn(installCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -26,7 +26,7 @@
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"
 #include "processing/processor.h"
-#include "processing/run.h"
+#include "processing/run_source.h"
 #include "processing/source.h"
 
 namespace {

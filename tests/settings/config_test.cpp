@@ -66,6 +66,30 @@ TEST(Config, writeVersion_existingValues_replacedSizeAndDate) {
     EXPECT_EQ(read_file(path), "[Version]\nDate=40000\nSize=300\n[General]\nLanguage=1\n");
 }
 
+TEST(Config, logFolder_keptBesideTheOtherKeys_lineEndNeverWritten) {
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
+    EXPECT_EQ(settings::read_log_folder(path), "");
+    settings::write_language(path, 1);
+    settings::write_log_folder(path, "/home/op/Журналы/");
+    EXPECT_EQ(read_file(path), "[General]\r\nLanguage=1\r\nLogFolder=/home/op/Журналы/\r\n");
+    EXPECT_EQ(settings::read_log_folder(path), "/home/op/Журналы/");
+    // A folder whose name holds a line end would become a line of its own.
+    settings::write_log_folder(path, "/tmp/a\nLanguage=7/");
+    EXPECT_EQ(settings::read_log_folder(path), "/home/op/Журналы/");
+    EXPECT_EQ(settings::read_config(path).language, 1);
+}
+
+TEST(Config, updateUrl_missingOrEmpty_isNone) {
+    tempdir dir;
+    const std::string path = dir.file("Config.ini");
+    EXPECT_EQ(settings::read_update_url(path), std::nullopt);
+    write_file(path, "[Update]\r\nUrl=\r\n");
+    EXPECT_EQ(settings::read_update_url(path), std::nullopt);
+    write_file(path, "[UPDATE]\r\nurl= http://a:81/rda.txt \r\n");
+    EXPECT_EQ(settings::read_update_url(path), "http://a:81/rda.txt");
+}
+
 TEST(Config, writes_refused_throwUnableToWriteWithFullPath) {
     tempdir dir;
     const std::string path = dir.file("missing/Config.ini");

@@ -1,0 +1,78 @@
+// What the application layer needs of a window: the narrow port that the Qt
+// window implements and that tests fake. Plain C++, no Qt. Texts are UTF-8;
+// file names are the system's bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace shell {
+
+// The kind of a box, with the codes of the message box flags: one OK
+// button, the Yes and No buttons, or OK with an error icon.
+enum class box_kind : int { ok = 0, yes_no = 4, error = 16 };
+
+// The button that closed a box, with the codes the message boxes return.
+enum class box_answer : int { ok = 1, yes = 6, no = 7 };
+
+// What the file dialog is for: a log to tag, or a district table to load.
+enum class file_purpose { log, table };
+
+// The window's texts of one moment: the captions of the language, the check
+// marks, the chosen log and the status panel.
+struct captions {
+    std::string label;
+    std::string open;
+    std::string update;
+    std::string start;
+    std::string load_table;
+    std::string table_menu;
+    std::string help_menu;
+    std::string about;
+    std::string manual;
+    std::string table_status;
+    // Which language item is checked: 0 Russian, 1 English; any other value
+    // leaves the check marks as they are.
+    std::int32_t language = 0;
+    // The texts the window's own dialogs use: their buttons and filters.
+    std::string button_ok;
+    std::string button_yes;
+    std::string button_no;
+    std::string filter_logs;
+    std::string filter_tables;
+    std::string filter_all;
+};
+
+class port {
+public:
+    virtual ~port() = default;
+
+    // A modal box; returns the button that closed it. A Yes/No box can only
+    // be closed by its two buttons, an OK box by anything (Esc, the title
+    // bar) as OK.
+    virtual box_answer show_box(const std::string& text, const std::string& caption,
+                                box_kind kind) = 0;
+    // The texts of the window. Called with only some of them changed, too.
+    virtual void set_captions(const captions& texts) = 0;
+    // The name in the file box.
+    virtual void set_file_box(const std::string& name) = 0;
+    // The progress bar: its range 0 to `maximum` (at least 1), its position.
+    virtual void set_progress_range(int maximum) = 0;
+    virtual void set_progress_position(int position) = 0;
+    // Lets the window handle what is pending, while a run or a request holds
+    // the thread. The window's handlers may call back into the layer here.
+    virtual void process_events() = 0;
+    // A run or a request starts (true) or ends: Open, Start and Update are
+    // disabled meanwhile and the window looks busy.
+    virtual void set_busy(bool on) = 0;
+    // The file dialog, starting at `start` (a file, a folder, or empty);
+    // true with `chosen` set when the user confirmed a file.
+    virtual bool choose_file(file_purpose purpose, const std::string& start,
+                             std::string& chosen) = 0;
+    // Closes the window (after a close asked for during a run or a request).
+    virtual void close_window() = 0;
+    // The exception box: error icon, OK, its caption and text as given.
+    virtual void show_exception(const std::string& text, const std::string& caption) = 0;
+};
+
+} // namespace shell

@@ -1,0 +1,49 @@
+#include "progress_meter.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace shell {
+
+progress_scale::progress_scale(std::int64_t bytes) : length(std::max<std::int64_t>(bytes, 0)) {
+    while ((length >> shift) > INT_MAX)
+        ++shift;
+}
+
+int progress_scale::maximum() const {
+    return std::max(1, static_cast<int>(length >> shift));
+}
+
+int progress_scale::position(std::int64_t total) const {
+    // Of unknown length: full as soon as anything arrived.
+    if (length == 0)
+        return total > 0 ? 1 : 0;
+    return static_cast<int>(std::clamp<std::int64_t>(total, 0, length) >> shift);
+}
+
+progress_meter::progress_meter(port& window, std::function<clock::time_point()> now)
+    : window(window), now(std::move(now)) {}
+
+void progress_meter::begin(std::int64_t bytes) {
+    length = bytes;
+    scale = progress_scale(bytes);
+    painted = false;
+    window.set_progress_range(scale.maximum());
+}
+
+void progress_meter::advance(std::int64_t total) {
+    const clock::time_point at = now();
+    const bool complete = length > 0 && total >= length;
+    if (!complete && painted && at - last < repaint_interval)
+        return;
+    window.set_progress_position(scale.position(total));
+    painted = true;
+    last = at;
+}
+
+void progress_meter::end() {
+    window.set_progress_position(0);
+}
+
+} // namespace shell

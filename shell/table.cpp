@@ -1,0 +1,106 @@
+#include "table.h"
+
+#include "common/civil.h"
+#include "fileio/file.h"
+#include "processing/hashmapper.h"
+#include "processing/tabletext.h"
+#include "settings/dates.h"
+#include "update/update.h"
+
+#include "texts.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <new>
+
+namespace shell {
+
+std::string table_error_text(int error) {
+    switch (error) {
+    case table_empty:
+        return "the file holds no callsigns";
+    case table_refused:
+        return "the file is no district table";
+    default:
+        return fileio::error_text(error);
+    }
+}
+
+loaded_table load_table(const std::string& path) {
+    loaded_table loaded;
+    int error = 0;
+    const int fd = fileio::open_regular(path, O_RDONLY, error);
+    if (fd >= 0)
+        fileio::close_file(fd);
+    try {
+        loaded.table = std::make_unique<processing::hashmapper>(path);
+    } catch (const std::bad_alloc&) {
+        loaded.table.reset();
+        error = ENOMEM;
+    }
+    if (!loaded.table) {
+        // The memory of the failed load is free again; an empty table is small.
+        loaded.table = std::make_unique<processing::hashmapper>(std::string());
+    }
+    loaded.error = error != 0 ? error : loaded.table->size() == 0 ? table_empty : 0;
+    loaded.modified = fileio::modification_time(path);
+    return loaded;
+}
+
+std::string table_status(std::int32_t language, const std::string& path, std::size_t entries,
+                         std::optional<std::int64_t> modified) {
+    if (entries == 0)
+        return std::string(tr(language, text::status_no_table));
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string date = "?";
+    if (modified) {
+        const std::int64_t local = *modified + settings::current_utc_offset();
+        const std::int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+        const civil::date d = civil::civil_from_days(days);
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02d", static_cast<long long>(d.year),
+                      d.month, d.day);
+        date = buffer;
+    }
+    return fill(tr(language, text::status_table), {name, grouped(entries), date});
+}
+
+installed_table install_table_file(const std::string& from, const std::string& to) {
+    installed_table result;
+    std::string body;
+    switch (fileio::read_whole_file(from, update::max_body_bytes, body)) {
+    case fileio::read_status::ok:
+        break;
+    case fileio::read_status::missing:
+        result.error = ENOENT;
+        return result;
+    case fileio::read_status::too_large:
+        result.error = fileio::too_large;
+        return result;
+    case fileio::read_status::failed: {
+        int error = 0;
+        const int fd = fileio::open_regular(from, O_RDONLY, error);
+        if (fd >= 0)
+            fileio::close_file(fd);
+        result.error = error != 0 ? error : EIO;
+        return result;
+    }
+    }
+    if (!processing::looks_like_table(body)) {
+        result.error = table_refused;
+        return result;
+    }
+    int error = 0;
+    if (!processing::save_table(to, body, error)) {
+        result.error = error;
+        result.save_failed = true;
+        return result;
+    }
+    body = std::string();
+    result.table = load_table(to).table;
+    return result;
+}
+
+} // namespace shell

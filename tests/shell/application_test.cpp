@@ -1,0 +1,640 @@
+// The application layer driven as the window drives it, through a recording
+// fake port and a scripted transport: start-up, languages, the run and its
+// boxes, the update's outcomes, a table from a file, and what the user may do
+// while a run or a request holds the thread.
+#include "fake_port.h"
+
+#include "shell/application.h"
+#include "shell/texts.h"
+
+#include "processing/hashmapper.h"
+#include "settings/config.h"
+
+#include "support/tempdir.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using shell::activity;
+using shell::box_answer;
+using shell::box_kind;
+using testsupport::read_file;
+using testsupport::write_file;
+
+namespace {
+
+const fs::path data = fs::path(ZELMORA_TEST_DATA) / "app";
+
+const char* const served = "UA9XYZ=NS-13\nRK3NEW=MO-05\n";
+
+// Plays the update's two requests; `during` runs in the middle of each, as
+// the client's idle calls would.
+struct scripted_transport : update::transport {
+    bool head_fails = false;
+    bool get_fails = false;
+    http::head_reply reply{26, 1796167800};
+    std::string body = served;
+    std::vector<std::string> requests;
+    shell::application* app = nullptr;
+
+    void idle() {
+        if (app && !app->request_idle())
+            throw http::cancelled();
+    }
+    http::head_reply head(const std::string& url) override {
+        requests.push_back("HEAD " + url);
+        idle();
+        if (head_fails)
+            throw http::error("no route to host");
+        return reply;
+    }
+    void get(const std::string& url, std::string& out, const http::work_events& events,
+             std::size_t) override {
+        requests.push_back("GET " + url);
+        if (events.begin)
+            events.begin(http::work_mode::read, static_cast<std::int32_t>(body.size()));
+        idle();
+        if (get_fails)
+            throw http::error("500");
+        if (events.work)
+            events.work(http::work_mode::read, static_cast<std::int32_t>(body.size()));
+        out += body;
+        if (events.end)
+            events.end(http::work_mode::read);
+    }
+};
+
+class Layer : public testing::Test {
+protected:
+    testsupport::tempdir temp;
+    shelltest::fake_port port;
+    scripted_transport* net = nullptr;
+    std::unique_ptr<shell::application> app;
+
+    std::string file(const std::string& name) const { return temp.file(name); }
+    void withTable() { fs::copy_file(data / "rda.txt", file("rda.txt")); }
+    void withConfig(const std::string& text) { write_file(file("Config.ini"), text); }
+    void withLog() { fs::copy_file(data / "log.adi", file("log.adi")); }
+
+    void start() {
+        auto env = shell::environment::in_folder(temp.folder());
+        env.database_url = "http://publisher.example/rda.txt";
+        auto transport = std::make_unique<scripted_transport>();
+        net = transport.get();
+        app = std::make_unique<shell::application>(port, env, std::move(transport));
+        net->app = app.get();
+        app->show();
+    }
+
+    void TearDown() override {
+        if (app) {
+            EXPECT_TRUE(app->close_requested());
+            EXPECT_EQ(Mapper, nullptr);
+        }
+        app.reset();
+        LangIndex = 0;
+        StoredSize = 0;
+        StoredDate = 0;
+    }
+
+    // The box texts, first lines only, in order.
+    std::vector<std::string> firstLines() const {
+        std::vector<std::string> lines;
+        for (const auto& b : port.boxes)
+            lines.push_back(b.text.substr(0, b.text.find("\r\n")));
+        return lines;
+    }
+};
+
+// --- start-up and languages ---
+
+TEST_F(Layer, show_noFiles_russianNoTableAndLanguageWritten) {
+    start();
+    EXPECT_EQ(port.texts.label, "ADIF-файл:");
+    EXPECT_EQ(port.texts.open, "Выбрать...");
+    EXPECT_EQ(port.texts.table_status, "нет таблицы районов");
+    EXPECT_EQ(port.texts.language, 0);
+    ASSERT_NE(Mapper, nullptr);
+    EXPECT_EQ(Mapper->size(), 0u);
+    EXPECT_EQ(settings::read_config(file("Config.ini")).language, 0);
+    EXPECT_TRUE(port.boxes.empty());
+    EXPECT_EQ(app->state(), activity::idle);
+}
+
+TEST_F(Layer, show_withTable_statusNamesEntries) {
+    withTable();
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    EXPECT_EQ(port.texts.start, "Start...");
+    EXPECT_EQ(port.texts.table_status.substr(0, 20), "rda.txt: 3 entries, ");
+    EXPECT_EQ(port.texts.filter_logs, "ADIF files");
+    EXPECT_EQ(port.texts.filter_all, "All files");
+}
+
+struct LanguageCase {
+    const char* name;
+    std::int32_t language;
+    bool boxes; // message boxes are shown at all
+    const char* start;
+};
+void PrintTo(const LanguageCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const LanguageCase languageCases[] = {
+    {"russian", 0, true, "Старт..."},
+    {"english", 1, true, "Start..."},
+    {"two_designCaptionsNoBoxes", 2, false, "Старт..."},
+    {"negative_designCaptionsNoBoxes", -1, false, "Старт..."},
+    {"large_designCaptionsNoBoxes", 1000000, false, "Старт..."},
+};
+
+class Language : public Layer, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(Language, storedLanguage_captionsBoxesAndTheQuestion) {
+    const LanguageCase& c = GetParam();
+    withConfig("[General]\r\nLanguage=" + std::to_string(c.language) + "\r\n");
+    start();
+    EXPECT_EQ(port.texts.start, c.start);
+    EXPECT_EQ(port.texts.language, c.language);
+    EXPECT_EQ(settings::read_config(file("Config.ini")).language, c.language);
+
+    app->start_click(); // no log chosen
+    EXPECT_EQ(port.boxes.size(), c.boxes ? 1u : 0u);
+
+    // A newer table on the server: without a box the question is No.
+    port.boxes.clear();
+    port.answers = {box_answer::yes};
+    app->update_click();
+    if (c.boxes) {
+        ASSERT_EQ(port.boxes.size(), 2u);
+        EXPECT_EQ(port.boxes[0].kind, box_kind::yes_no);
+        EXPECT_EQ(net->requests.size(), 2u);
+    } else {
+        EXPECT_TRUE(port.boxes.empty());
+        EXPECT_EQ(net->requests, std::vector<std::string>{"HEAD http://publisher.example/rda.txt"});
+        EXPECT_FALSE(fs::exists(file("rda.txt")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layer, Language, testing::ValuesIn(languageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Layer, languageClick_switchesCaptionsAndWritesEveryTime) {
+    withConfig("[General]\r\nLanguage=2\r\n");
+    start();
+    app->language_click(1);
+    EXPECT_EQ(port.texts.update, "Check for updates");
+    EXPECT_EQ(port.texts.button_yes, "Yes");
+    EXPECT_EQ(settings::read_config(file("Config.ini")).language, 1);
+    fs::remove(file("Config.ini"));
+    app->language_click(1);
+    EXPECT_EQ(settings::read_config(file("Config.ini")).language, 1);
+    app->language_click(0);
+    EXPECT_EQ(port.texts.update, "Проверить обновление");
+    EXPECT_EQ(port.texts.button_no, "Нет");
+}
+
+// --- the run ---
+
+TEST_F(Layer, start_log_outputCompletionWithNameAndCounts) {
+    withTable();
+    withLog();
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    port.files = {file("log.adi")};
+    app->open_click();
+    EXPECT_EQ(port.file_box, file("log.adi"));
+    app->start_click();
+
+    EXPECT_EQ(read_file(file("log_RDA.adi")), read_file((data / "log_tagged.adi").string()));
+    ASSERT_EQ(port.boxes.size(), 1u);
+    const std::string& text = port.boxes[0].text;
+    EXPECT_EQ(text.substr(0, 28), "Operation completed!\r\nTime: ");
+    EXPECT_NE(text.find(" sec\r\nOutput: " + file("log_RDA.adi") +
+                        "\r\nTagged: 3, already tagged: 0, calls not in the table: 0"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(port.boxes[0].caption, "Warning!");
+    // The bar ran over the log's length, stood full while the box was up,
+    // and is back at 0.
+    EXPECT_EQ(port.range, static_cast<int>(fs::file_size(file("log.adi"))));
+    ASSERT_GE(port.positions.size(), 2u);
+    EXPECT_EQ(port.positions[port.positions.size() - 2], port.range);
+    EXPECT_EQ(port.position, 0);
+    EXPECT_EQ(port.busy_changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(Layer, start_noLog_errorAndNothingTouched) {
+    withTable();
+    start();
+    app->start_click();
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(port.boxes[0].text, "Не выбран ADIF-файл!");
+    EXPECT_EQ(port.boxes[0].caption, "Ошибка!");
+    EXPECT_TRUE(port.busy_changes.empty());
+}
+
+struct NoTableCase {
+    const char* name;
+    void (*prepare)(const fs::path& folder);
+    const char* reason;
+};
+void PrintTo(const NoTableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const NoTableCase noTableCases[] = {
+    {"missing", [](const fs::path&) {}, "No such file or directory"},
+    {"empty", [](const fs::path& f) { write_file((f / "rda.txt").string(), ""); },
+     "the file holds no callsigns"},
+    {"noEntries", [](const fs::path& f) { write_file((f / "rda.txt").string(), "title\r\n\r\n"); },
+     "the file holds no callsigns"},
+    {"folder", [](const fs::path& f) { fs::create_directory(f / "rda.txt"); },
+     "Not a regular file"},
+};
+
+class NoTable : public Layer, public testing::WithParamInterface<NoTableCase> {};
+
+TEST_P(NoTable, start_noUsableTable_errorNamesTableAndNothingWritten) {
+    GetParam().prepare(temp.path());
+    withLog();
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    EXPECT_EQ(port.texts.table_status, "no district table");
+    app->file_given(file("log.adi"), false);
+    app->start_click();
+    ASSERT_EQ(port.boxes.size(), 1u);
+    const std::string& text = port.boxes[0].text;
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "No district table: nothing was tagged.");
+    EXPECT_NE(text.find(file("rda.txt") + ": " + GetParam().reason), std::string::npos) << text;
+    EXPECT_NE(text.find("Check for updates"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(file("log_RDA.adi")));
+    EXPECT_TRUE(port.busy_changes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layer, NoTable, testing::ValuesIn(noTableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The address space this process uses now, in bytes (VmSize).
+[[maybe_unused]] std::size_t address_space_in_use() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    std::size_t kilobytes = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmSize: %zu kB", &kilobytes) == 1)
+            break;
+    std::fclose(status);
+    return kilobytes * 1024;
+}
+
+// Out of memory while the table loads: an empty table, and Start refused
+// with the reason instead of a crash. In a child process whose address
+// space is capped below what the table needs.
+TEST_F(Layer, show_outOfMemoryForTable_emptyTableAndRunRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a cap";
+#else
+    std::string table;
+    for (int i = 0; i < 1000000; ++i)
+        table += "UA" + std::to_string(1000000 + i) + "=NS-12\n";
+    write_file(file("rda.txt"), table);
+    table = std::string();
+    withLog();
+    withConfig("[General]\r\nLanguage=1\r\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit cap{address_space_in_use() + (24u << 20),
+                         address_space_in_use() + (24u << 20)};
+        ::setrlimit(RLIMIT_AS, &cap);
+        start();
+        app->file_given(file("log.adi"), false);
+        app->start_click();
+        const bool refused =
+            Mapper && Mapper->size() == 0 && port.boxes.size() == 1 &&
+            port.boxes[0].text.find(": Cannot allocate memory") != std::string::npos &&
+            !fs::exists(file("log_RDA.adi"));
+        if (!refused)
+            std::fprintf(stderr, "table of %zu entries, %zu boxes: %s\n",
+                         Mapper ? Mapper->size() : 0, port.boxes.size(),
+                         port.boxes.empty() ? "" : port.boxes[0].text.c_str());
+        std::fflush(nullptr);
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended with a signal: " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+
+TEST_F(Layer, start_failures_nameTheFileAndTheReason) {
+    withTable();
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    app->file_given(file("missing.adi"), false);
+    app->start_click();
+    withLog();
+    fs::create_directory(file("log_RDA.adi"));
+    app->file_given(file("log.adi"), false);
+    app->start_click();
+    ASSERT_EQ(port.boxes.size(), 2u);
+    EXPECT_EQ(port.boxes[0].text, "Can't open the ADIF file!\r\n" + file("missing.adi") +
+                                      ": No such file or directory");
+    EXPECT_EQ(port.boxes[1].text.substr(0, port.boxes[1].text.find(": ")),
+              "Can't write the output file!\r\n" + file("log_RDA.adi"));
+    EXPECT_EQ(port.boxes[1].caption, "Error!");
+    EXPECT_EQ(port.position, 0);
+}
+
+// --- while a run holds the thread ---
+
+class DuringRun : public Layer {
+protected:
+    void SetUp() override {
+        withTable();
+        std::string log = "big\r\n<EOH>\r\n";
+        for (int i = 0; i < 20000; ++i)
+            log += "<CALL:6>UA9XYZ <BAND:3>20M <EOR>\r\n";
+        write_file(file("big.adi"), log); // several reads of the engine
+        start();
+        app->file_given(file("big.adi"), false);
+    }
+};
+
+TEST_F(DuringRun, otherCommands_refusedAndLanguageTakesEffect) {
+    port.during = [this] {
+        EXPECT_EQ(app->state(), activity::running);
+        app->start_click();
+        app->update_click();
+        app->open_click();
+        app->load_table_click();
+        app->file_given(file("rda.txt"), true);
+        app->language_click(1);
+    };
+    app->start_click();
+    EXPECT_TRUE(net->requests.empty());
+    EXPECT_TRUE(port.starts.empty());
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(port.boxes[0].text.substr(0, 20), "Operation completed!");
+    EXPECT_EQ(port.texts.start, "Start...");
+    EXPECT_GT(port.event_rounds, 2);
+    EXPECT_EQ(app->state(), activity::idle);
+}
+
+TEST_F(DuringRun, close_runStopsOutputGoneThenWindowCloses) {
+    bool closedAtOnce = true;
+    port.during = [&] {
+        closedAtOnce = app->close_requested();
+        EXPECT_NE(Mapper, nullptr);
+    };
+    app->start_click();
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_EQ(port.closes, 1);
+    EXPECT_TRUE(port.boxes.empty());
+    EXPECT_FALSE(fs::exists(file("big_RDA.adi")));
+    EXPECT_EQ(port.position, 0);
+    EXPECT_EQ(app->state(), activity::idle);
+}
+
+TEST_F(DuringRun, cancel_runStopsWithoutOutputAndWindowStays) {
+    port.during = [this] { app->cancel(); };
+    app->start_click();
+    EXPECT_EQ(port.closes, 0);
+    EXPECT_TRUE(port.boxes.empty());
+    EXPECT_FALSE(fs::exists(file("big_RDA.adi")));
+    EXPECT_EQ(port.busy_changes, (std::vector<bool>{true, false}));
+    // The next run is a whole one.
+    app->start_click();
+    EXPECT_TRUE(fs::exists(file("big_RDA.adi")));
+}
+
+// --- the update ---
+
+struct OutcomeCase {
+    const char* name;
+    bool head_fails;
+    std::int32_t stored_size;
+    box_answer answer;
+    bool get_fails;
+    std::vector<std::string> boxes;
+    bool installed;
+};
+void PrintTo(const OutcomeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string question = "A new database is available! Download the update?";
+const OutcomeCase outcomeCases[] = {
+    {"checkFailed",
+     true,
+     0,
+     box_answer::yes,
+     false,
+     {"Can't connect to server or file does't exists!"},
+     false},
+    {"notRequired", false, 26, box_answer::yes, false, {"Update is not required!"}, false},
+    {"declined", false, 0, box_answer::no, false, {question}, false},
+    {"downloadFailed",
+     false,
+     0,
+     box_answer::yes,
+     true,
+     {question, "Can't download a file!"},
+     false},
+    {"installed", false, 0, box_answer::yes, false, {question, "File has been downloaded!"}, true},
+};
+
+class Outcome : public Layer, public testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(Outcome, updateClick_outcome_boxesAndState) {
+    const OutcomeCase& c = GetParam();
+    withTable();
+    withConfig("[General]\r\nLanguage=1\r\n[Version]\r\nSize=" + std::to_string(c.stored_size) +
+               "\r\nDate=99999\r\n");
+    start();
+    net->head_fails = c.head_fails;
+    net->get_fails = c.get_fails;
+    port.answers = {c.answer};
+    const processing::hashmapper* before = Mapper;
+    app->update_click();
+    EXPECT_EQ(firstLines(), c.boxes);
+    EXPECT_EQ(app->state(), activity::idle);
+    EXPECT_EQ(port.busy_changes, (std::vector<bool>{true, false}));
+    if (c.installed) {
+        EXPECT_NE(Mapper, before);
+        ASSERT_NE(Mapper->find("RK3NEW"), nullptr);
+        EXPECT_EQ(read_file(file("rda.txt")), "UA9XYZ=NS-13\r\nRK3NEW=MO-05\r\n");
+        EXPECT_EQ(StoredSize, 26);
+        EXPECT_EQ(settings::read_config(file("Config.ini")).size, 26);
+        EXPECT_EQ(port.texts.table_status.substr(0, 20), "rda.txt: 2 entries, ");
+        EXPECT_EQ(port.position, 0);
+    } else {
+        EXPECT_EQ(Mapper, before);
+        EXPECT_EQ(Mapper->size(), 3u);
+        EXPECT_EQ(StoredSize, c.stored_size);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layer, Outcome, testing::ValuesIn(outcomeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Layer, updateClick_failure_namesAddressAndReason) {
+    withTable();
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    net->head_fails = true;
+    app->update_click();
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(port.boxes[0].text, "Can't connect to server or file does't exists!\r\n"
+                                  "http://publisher.example/rda.txt: no route to host");
+}
+
+TEST_F(Layer, updateClick_urlSetting_usedForBothRequests) {
+    withTable();
+    withConfig("[General]\r\nLanguage=1\r\n[Update]\r\nUrl=http://club.example:8080/rda.txt\r\n");
+    start();
+    port.answers = {box_answer::yes};
+    app->update_click();
+    EXPECT_EQ(net->requests, (std::vector<std::string>{"HEAD http://club.example:8080/rda.txt",
+                                                       "GET http://club.example:8080/rda.txt"}));
+}
+
+TEST_F(Layer, updateClick_badUrlSetting_throwsWithoutRequest) {
+    withConfig("[Update]\r\nUrl=https://club.example/rda.txt\r\n");
+    start();
+    EXPECT_THROW(app->update_click(), shell::bad_update_url);
+    EXPECT_TRUE(net->requests.empty());
+    EXPECT_TRUE(port.busy_changes.empty());
+}
+
+TEST_F(Layer, closeDuringRequest_cancelledNothingWrittenWindowCloses) {
+    withTable();
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    const std::string old = read_file(file("rda.txt"));
+    port.answers = {box_answer::yes};
+    // The HEAD's wait handles the first events; the close comes in the GET's.
+    port.during = [this] { port.during = [this] { EXPECT_FALSE(app->close_requested()); }; };
+    app->update_click();
+    EXPECT_EQ(net->requests.size(), 2u);
+    EXPECT_EQ(firstLines(), std::vector<std::string>{question});
+    EXPECT_EQ(port.closes, 1);
+    EXPECT_EQ(read_file(file("rda.txt")), old);
+    EXPECT_EQ(StoredSize, 0);
+}
+
+// --- a table from a file, a dropped file, the Open dialog ---
+
+TEST_F(Layer, loadTable_goodFile_installedAndInUse) {
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    write_file(file("club.txt"), "UA9XYZ=NS-12\nRA3AA=MA-01\n");
+    port.files = {file("club.txt")};
+    app->load_table_click();
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(port.boxes[0].text, "District table installed: " + file("rda.txt") + ", 2 entries.");
+    EXPECT_EQ(read_file(file("rda.txt")), "UA9XYZ=NS-12\r\nRA3AA=MA-01\r\n");
+    ASSERT_NE(Mapper, nullptr);
+    EXPECT_EQ(Mapper->size(), 2u);
+    EXPECT_EQ(port.texts.table_status.substr(0, 20), "rda.txt: 2 entries, ");
+}
+
+struct RefusedTableCase {
+    const char* name;
+    const char* contents; // null: no such file
+    const char* reason;
+};
+void PrintTo(const RefusedTableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const RefusedTableCase refusedTables[] = {
+    {"html", "<html><body>Log in</body></html>", "the file is no district table"},
+    {"noEntries", "just words\n", "the file is no district table"},
+    {"missing", nullptr, "No such file or directory"},
+};
+
+class RefusedTable : public Layer, public testing::WithParamInterface<RefusedTableCase> {};
+
+TEST_P(RefusedTable, droppedTable_refused_oldTableKept) {
+    withTable();
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    fs::create_directory(file("club"));
+    const std::string dropped = file("club/rda.txt");
+    if (GetParam().contents)
+        write_file(dropped, GetParam().contents);
+    const processing::hashmapper* before = Mapper;
+    app->file_given(dropped, true);
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(port.boxes[0].text,
+              "The district table was not installed.\r\n" + dropped + ": " + GetParam().reason);
+    EXPECT_EQ(Mapper, before);
+    EXPECT_EQ(read_file(file("rda.txt")), read_file((data / "rda.txt").string()));
+    EXPECT_TRUE(port.file_box.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layer, RefusedTable, testing::ValuesIn(refusedTables),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Layer, open_startsInLastFolderAndCancelKeepsChoice) {
+    fs::create_directory(file("logs"));
+    withConfig("[General]\r\nLanguage=0\r\nLogFolder=" + file("logs") + "/\r\n");
+    start();
+    port.files = {file("logs/a.adi"), ""};
+    app->open_click();
+    app->open_click();
+    EXPECT_EQ(port.starts, (std::vector<std::string>{file("logs") + "/", file("logs/a.adi")}));
+    EXPECT_EQ(port.file_box, file("logs/a.adi"));
+    EXPECT_EQ(app->log(), file("logs/a.adi"));
+
+    // The next start begins where this one chose.
+    fs::create_directory(file("other"));
+    port.files = {file("other/b.adi")};
+    app->open_click();
+    EXPECT_EQ(settings::read_log_folder(file("Config.ini")), file("other") + "/");
+}
+
+TEST_F(Layer, fileGiven_commandLineOrDroppedLog_intoTheBox) {
+    start();
+    app->file_given("/logs/rda.txt.adi", true);
+    EXPECT_EQ(port.file_box, "/logs/rda.txt.adi");
+    // Named on the command line, even rda.txt is a log to tag.
+    app->file_given("/logs/rda.txt", false);
+    EXPECT_EQ(port.file_box, "/logs/rda.txt");
+    EXPECT_TRUE(port.boxes.empty());
+}
+
+TEST_F(Layer, exception_captionAfterProgramAndStopAdded) {
+    start();
+    app->exception("Unable to write to /x/Config.ini", "/usr/bin/zelmora");
+    EXPECT_EQ(port.exceptions,
+              std::vector<std::string>{"zelmora: Unable to write to /x/Config.ini."});
+}
+
+TEST_F(Layer, about_versionLicenceFoldersTableAndAddress) {
+    withTable();
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    app->about_click();
+    ASSERT_EQ(port.boxes.size(), 1u);
+    const std::string& text = port.boxes[0].text;
+    EXPECT_NE(text.find("GNU GPL version 3 or later"), std::string::npos) << text;
+    EXPECT_NE(text.find(temp.folder()), std::string::npos) << text;
+    EXPECT_NE(text.find("rda.txt: 3 entries"), std::string::npos) << text;
+    EXPECT_NE(text.find("http://publisher.example/rda.txt"), std::string::npos) << text;
+}
+
+} // namespace
