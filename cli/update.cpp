@@ -232,13 +232,15 @@ int install_table_command(int argc, char** argv) {
     const shell::installed_table r = shell::install_table_file(from, files.table_update);
     if (r.error != 0) {
         if (r.save_failed)
-            std::fprintf(stderr, "zelmora-tag: cannot write %s: %s\n", files.table_update.c_str(),
+            std::fprintf(stderr, "zelmora-tag: cannot write %s: %s\n",
+                         common::escaped(files.table_update).c_str(),
                          shell::table_error_text(r.error).c_str());
         else
-            std::fprintf(stderr, "zelmora-tag: will not install %s: %s\n", from.c_str(),
-                         shell::table_error_text(r.error).c_str());
+            std::fprintf(stderr, "zelmora-tag: will not install %s: %s\n",
+                         common::escaped(from).c_str(), shell::table_error_text(r.error).c_str());
         return r.save_failed ? save_failed : table_unusable;
     }
-    std::printf("installed %s: %zu entries\n", files.table_update.c_str(), r.table->size());
+    std::printf("installed %s: %zu entries\n", common::escaped(files.table_update).c_str(),
+                r.table->size());
     return done;
 }
