@@ -1,4 +1,5 @@
 // zelmora-tag: the tagging run without the window, for scripts and batch work.
+#include "fileio/console.h"
 #include "fileio/file.h"
 #include "fileio/paths.h"
 #include "fileio/replacement.h"
@@ -14,13 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -164,7 +162,7 @@ public:
     progress_bar(const std::string& name, bool wanted) : name(name), wanted(wanted) {}
     void begin(std::int64_t length) {
         total = length;
-        shown = wanted && isatty(STDERR_FILENO) && length >= (16 << 20);
+        shown = wanted && fileio::is_terminal(fileio::standard_error()) && length >= (16 << 20);
     }
     void advance(std::int64_t done) {
         if (!shown || total <= 0)
@@ -217,16 +215,15 @@ using fileio::file_id;
 
 // The file a descriptor reads or writes, when it is a regular file: standard
 // input and output on one terminal are no conflict.
-std::optional<file_id> regular_id_of(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+std::optional<file_id> regular_id_of(fileio::native_file file) {
+    if (fileio::kind_of(file) != fileio::file_kind::regular)
         return std::nullopt;
-    return fileio::id_of(fd);
+    return fileio::id_of(file);
 }
 
 // The file a name on the command line stands for, links followed.
-std::optional<file_id> id_of_stream_or_path(const std::string& name, int fd) {
-    return name == standard_stream ? regular_id_of(fd) : fileio::id_of_target(name);
+std::optional<file_id> id_of_stream_or_path(const std::string& name, fileio::native_file stream) {
+    return name == standard_stream ? regular_id_of(stream) : fileio::id_of_target(name);
 }
 
 bool same_file(const std::optional<file_id>& a, const std::optional<file_id>& b) {
@@ -239,23 +236,23 @@ bool same_file(const std::optional<file_id>& a, const std::optional<file_id>& b)
 bool is_standard_output(const std::string& output) {
     if (output == standard_stream)
         return true;
-    struct stat out {};
-    if (::fstat(STDOUT_FILENO, &out) != 0 || S_ISCHR(out.st_mode))
+    const fileio::file_kind out = fileio::kind_of(fileio::standard_output());
+    if (out == fileio::file_kind::missing || out == fileio::file_kind::device)
         return false;
-    return same_file(fileio::id_of_target(output), fileio::id_of(STDOUT_FILENO));
+    return same_file(fileio::id_of_target(output), fileio::id_of(fileio::standard_output()));
 }
 
 // Whether the table file can be read at all; the reason goes to standard
 // error when not. (The table's loader reads a file it cannot open as empty.)
 bool table_readable(const std::string& path) {
     int error = 0;
-    const int fd = fileio::open_regular(path, O_RDONLY, error);
-    if (fd < 0) {
+    const fileio::native_file file = fileio::open_regular(path, fileio::open_mode::read, error);
+    if (!file.valid()) {
         std::fprintf(stderr, "zelmora-tag: cannot read the district table %s: %s\n", path.c_str(),
                      fileio::error_text(error).c_str());
         return false;
     }
-    fileio::close_file(fd);
+    fileio::close_file(file);
     return true;
 }
 
@@ -337,15 +334,15 @@ private:
 
     processing::run_result run(const std::string& log, const std::string& output,
                                processing::progress hooks) {
-        auto source = log == standard_stream ? processing::file_source(STDIN_FILENO, false)
-                                             : processing::file_source(log);
+        auto source = log == standard_stream
+                          ? processing::file_source(fileio::standard_input(), false)
+                          : processing::file_source(log);
         if (output == standard_stream) {
-            processing::filewriter out(STDOUT_FILENO, false);
+            processing::filewriter out(fileio::standard_output(), false);
             return processing::tag_stream(std::move(source), out, &table, std::move(hooks));
         }
-        struct stat st {};
-        const bool exists = ::stat(output.c_str(), &st) == 0;
-        if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        const fileio::file_kind kind = fileio::kind_of(output);
+        if (kind == fileio::file_kind::device || kind == fileio::file_kind::other) {
             // A device or a FIFO (-o /dev/null) is written into; replacing it
             // with a file would take it away from everyone else.
             processing::filewriter out(output);
@@ -369,8 +366,8 @@ private:
     // refused before anything is written.
     int refuse_output(const std::string& log, const std::string& output,
                       const std::string& shown_output) {
-        const auto out_id = id_of_stream_or_path(output, STDOUT_FILENO);
-        const auto log_id = id_of_stream_or_path(log, STDIN_FILENO);
+        const auto out_id = id_of_stream_or_path(output, fileio::standard_output());
+        const auto log_id = id_of_stream_or_path(log, fileio::standard_input());
         const char* what = nullptr;
         if ((output == log && output != standard_stream) || same_file(out_id, log_id))
             what = "the log itself";
@@ -383,18 +380,6 @@ private:
         return output_error;
     }
 };
-
-// A standard descriptor that is closed is taken by /dev/null opened for
-// reading, so that no file the program opens lands on it and a report to a
-// closed stream fails as it should.
-void hold_standard_descriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            int held = ::open("/dev/null", O_RDONLY);
-            if (held >= 0 && held != fd)
-                ::close(held);
-        }
-}
 
 // Whether writing `output` would replace the log `log`: the same name once
 // made absolute, or the file at that name (a link there is replaced, not
@@ -447,8 +432,16 @@ int finish_report(int status) {
 } // namespace
 
 int main(int argc, char** argv) {
-    hold_standard_descriptors();
+    fileio::prepare_standard_streams();
     fileio::remove_temp_files_on_signals();
+    // UTF-8 arguments on every system; the pointers live as long as main.
+    std::vector<std::string> arguments = fileio::program_arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& a : arguments)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(arguments.size());
+    argv = pointers.data();
     options opts;
     switch (parse(argc, argv, opts)) {
     case action::update:

@@ -1,5 +1,6 @@
 #include "update.h"
 
+#include "fileio/console.h"
 #include "processing/hashmapper.h"
 #include "settings/config.h"
 #include "settings/locations.h"
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -139,7 +139,7 @@ int update_command(int argc, char** argv) {
     hooks.ask = [&](std::int32_t size, std::int32_t) {
         if (o.yes)
             return true;
-        if (!isatty(STDIN_FILENO)) {
+        if (!fileio::is_terminal(fileio::standard_input())) {
             unasked = true;
             return false;
         }

@@ -1,7 +1,8 @@
 // Files replaced whole or not at all. The new contents go to a temporary
 // file created beside the target, which takes the target's place by a
 // rename once it is complete and synced; until then the target stays as it
-// was. Plain C++, no Qt; POSIX.
+// was. Plain C++, no Qt; one implementation per system (replacement_posix.cpp,
+// replacement_windows.cpp).
 //
 // The temporary file is created exclusively (never through a link), with
 // its final permission bits from the first moment: a new target gets 0666
@@ -10,6 +11,8 @@
 // advisory lock on it; a new replacement of the same target removes the
 // unlocked temporary files that runs killed outright left behind.
 #pragma once
+
+#include "file.h"
 
 #include <string>
 #include <string_view>
@@ -27,11 +30,11 @@ public:
     replacement_file(const replacement_file&) = delete;
     replacement_file& operator=(const replacement_file&) = delete;
 
-    bool is_open() const { return fd >= 0; }
+    bool is_open() const { return fd.valid(); }
     // errno (or a code of file.h) of the first failure, 0 while all is well.
     int error() const { return failure; }
-    // For a writer of its own; the descriptor stays this object's.
-    int descriptor() const { return fd; }
+    // For a writer of its own; the file stays this object's.
+    native_file file() const { return fd; }
     const std::string& target() const { return target_name; }
     const std::string& temp_path() const { return temp_name; }
 
@@ -47,7 +50,7 @@ public:
 private:
     std::string target_name;
     std::string temp_name;
-    int fd = -1;
+    native_file fd;
     int failure = 0;
     int slot = -1; // in the table of names removed on a signal
 

@@ -4,22 +4,21 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 
 namespace processing {
 
 filewriter::filewriter(const std::string& name, open_mode mode) : buffer(new char[buffer_bytes]) {
-    int flags = O_WRONLY | O_CREAT;
-    if (mode == open_mode::exclusive)
-        flags |= O_EXCL | O_NOFOLLOW;
-    fd = fileio::open_file(name, flags, 0666, error_code);
-    failed = fd < 0;
+    fd = fileio::open_file(name,
+                           mode == open_mode::exclusive ? fileio::open_mode::create_new
+                                                        : fileio::open_mode::write_create,
+                           error_code);
+    failed = !fd.valid();
     start_syncing();
 }
 
-filewriter::filewriter(int descriptor, bool owned)
-    : fd(descriptor), owns(owned), buffer(new char[buffer_bytes]) {
-    if (fd < 0) {
+filewriter::filewriter(fileio::native_file file, bool owned)
+    : fd(file), owns(owned), buffer(new char[buffer_bytes]) {
+    if (!fd.valid()) {
         failed = true;
         error_code = EBADF;
     }
@@ -32,7 +31,7 @@ void filewriter::start_syncing() {
 }
 
 filewriter::~filewriter() {
-    if (fd >= 0) {
+    if (fd.valid()) {
         flush();
         if (syncer)
             syncer->finish();
@@ -75,7 +74,7 @@ bool filewriter::write_all(const char* data, std::size_t count) {
 }
 
 bool filewriter::close() {
-    if (fd < 0)
+    if (!fd.valid())
         return false;
     bool ok = flush();
     if (syncer)
@@ -89,7 +88,7 @@ bool filewriter::close() {
             error_code = close_error;
         }
     }
-    fd = -1;
+    fd = fileio::native_file();
     failed = failed || !ok;
     return ok;
 }

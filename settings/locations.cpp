@@ -3,8 +3,6 @@
 #include "fileio/paths.h"
 
 #include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace settings {
 
@@ -27,9 +25,7 @@ std::string base_folder(const char* variable, const std::string& home, const cha
 std::string home_folder(const char* home) {
     if (home && home[0] != '\0')
         return home;
-    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
-        return user->pw_dir;
-    return "/";
+    return fileio::account_home_folder();
 }
 
 } // namespace

@@ -346,8 +346,9 @@ TEST(WriteInPlace, overwritesAndCuts_putsOldBackWhenDiskFills) {
 TEST(SyncBehind, syncsOncePerIntervalAndStopsAtFinish) {
     tempdir dir;
     int error = 0;
-    int fd = fileio::open_file(dir.file("f"), O_WRONLY | O_CREAT, 0666, error);
-    ASSERT_GE(fd, 0);
+    fileio::native_file fd =
+        fileio::open_file(dir.file("f"), fileio::open_mode::write_create, error);
+    ASSERT_TRUE(fd.valid());
     const std::string block(4096, 'x');
     {
         fileio::sync_behind idle(fd, 1 << 20);

@@ -42,7 +42,7 @@ public:
     bool opened() const { return file.opened(); }
     int open_error() const { return file.open_error(); }
     std::int64_t length() const { return file.length(); }
-    ssize_t read(void* data, std::size_t count) {
+    std::int64_t read(void* data, std::size_t count) {
         if (read_budget < 0)
             return file.read(data, count);
         if (read_budget == 0) {
@@ -50,7 +50,7 @@ public:
             return -1;
         }
         count = std::min<std::size_t>(count, static_cast<std::size_t>(read_budget));
-        ssize_t got = file.read(data, count);
+        std::int64_t got = file.read(data, count);
         if (got > 0)
             read_budget -= got;
         return got;

@@ -148,7 +148,7 @@ TEST_F(Run, stream_tagsIntoAnOpenDescriptorAndReportsItsFailure) {
     int fd = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     {
-        processing::filewriter out(fd, false);
+        processing::filewriter out(fileio::from_descriptor(fd), false);
         auto r = processing::tag_stream(processing::file_source(dir.file("my.adi")), out, &table);
         EXPECT_EQ(r.status, run_status::done);
         EXPECT_EQ(r.examined, 2u);
@@ -163,12 +163,12 @@ TEST_F(Run, stream_tagsIntoAnOpenDescriptorAndReportsItsFailure) {
 
     int full = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
-    processing::filewriter out(full, true);
+    processing::filewriter out(fileio::from_descriptor(full), true);
     auto r = processing::tag_stream(processing::file_source(dir.file("my.adi")), out, &table);
     EXPECT_EQ(r.status, run_status::output_unwritable);
     EXPECT_EQ(r.error, ENOSPC);
 
-    processing::filewriter unused(::dup(1), true);
+    processing::filewriter unused(fileio::from_descriptor(::dup(1)), true);
     auto missing =
         processing::tag_stream(processing::file_source(dir.file("none.adi")), unused, &table);
     EXPECT_EQ(missing.status, run_status::input_unopenable);
@@ -180,7 +180,8 @@ TEST_F(Run, openedInput_isTaggedIntoTheNamedOutput) {
     write_file(dir.file("my.adi"), "<CALL:6>UA9XYZ <EOR>\r\n");
     int fd = ::open(dir.file("my.adi").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    auto r = tag_log(processing::file_source(fd, true), dir.file("chosen.adi"), &table);
+    auto r = tag_log(processing::file_source(fileio::from_descriptor(fd), true),
+                     dir.file("chosen.adi"), &table);
     EXPECT_EQ(r.status, run_status::done);
     EXPECT_EQ(read_file(dir.file("chosen.adi")),
               "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>\r\n");

@@ -1,7 +1,9 @@
+// The names of files on POSIX: '/' separators, lstat(2), readlink(2).
 #include "paths.h"
 
 #include <cerrno>
 #include <climits>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,16 @@ std::string link_target(const std::string& path) {
 bool is_regular_file(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string account_home_folder() {
+    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
+        return user->pw_dir;
+    return "/";
+}
+
+std::string roaming_data_folder() {
+    return {};
 }
 
 void create_folders_of(const std::string& path, unsigned mode) {
