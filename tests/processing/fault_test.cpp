@@ -3,9 +3,11 @@
 // created, inputs that disappear.
 #include "support/tempdir.h"
 
+#ifndef _WIN32
 #include "support/file_size_limit.h"
 #include "support/odd_files.h"
 #include "support/other_user.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -14,14 +16,16 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"
@@ -176,6 +180,7 @@ TEST_F(EngineFault, writerFailsAfterNBytes_runGoesOnToTheEnd) {
     }
 }
 
+#ifndef _WIN32
 // The real writer on a full disk: the run ends normally and the writer tells.
 TEST_F(EngineFault, fileWriterOnFullDisk_runEndsAndCloseReportsNoSpace) {
     if (::access("/dev/full", W_OK) != 0)
@@ -193,6 +198,7 @@ TEST_F(EngineFault, fileWriterOnFullDisk_runEndsAndCloseReportsNoSpace) {
 }
 
 using testsupport::file_size_limit;
+#endif
 using testsupport::names_in;
 
 class RunFault : public ::testing::Test {
@@ -207,6 +213,7 @@ protected:
     }()};
 };
 
+#ifndef _WIN32
 // A disk that fills up at any point of the output, the last byte included:
 // every run reports it, and the older output stays as it was.
 TEST_F(RunFault, diskFullAfterNBytes_reportedAndOlderOutputKept) {
@@ -250,6 +257,7 @@ TEST_F(RunFault, folderReplacedMidRun_isUnwritableAndLeavesNothing) {
     EXPECT_EQ(r.error, ENOENT);
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
+#endif
 
 // The input is unlinked while it is read: the open file still gives every
 // byte, and the output is complete.
@@ -264,6 +272,7 @@ TEST_F(RunFault, inputDeletedMidRun_isTaggedWhole) {
     EXPECT_TRUE(read_file(output) == expected);
 }
 
+#ifndef _WIN32
 // Names where no output can be created, though the input reads fine.
 TEST_F(RunFault, outputInFolderThatRefusesFiles_isUnwritableAndLeavesNothing) {
     // /proc takes no new files, not even from root.
@@ -308,6 +317,7 @@ TEST_P(LongName, runSucceedsExactlyWhenOutputNameFits) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LongName, ::testing::ValuesIn(long_names),
                          [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // The program's own run over a source whose reads fail midway: the run
 // reports it, no temporary file stays and the older output is kept.
@@ -326,6 +336,7 @@ TEST_F(RunFault, readFailsMidwayInTheRun_olderOutputKeptAndNoTemp) {
     }
 }
 
+#ifndef _WIN32
 struct OddLog {
     const char* name;
     std::function<void(const std::string& path)> make;
@@ -444,5 +455,6 @@ TEST_F(RunFault, leftoverOfKilledRun_isRemovedByNextRun) {
               (std::vector<std::string>{".other_RDA.adi.k1ll3d00.tmp", "log.adi", "log_RDA.adi",
                                         "rda.txt"}));
 }
+#endif
 
 } // namespace

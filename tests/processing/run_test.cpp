@@ -81,12 +81,16 @@ TEST_F(Run, log_isTaggedIntoRdaName) {
 TEST_F(Run, existingLongerOutput_isReplacedWhole) {
     write_file(dir.file("my.adi"), "short");
     write_file(dir.file("my_RDA.adi"), std::string(5000, 'o'));
+#ifndef _WIN32
     ::chmod(dir.file("my_RDA.adi").c_str(), 0640);
+#endif
     EXPECT_EQ(tag_log(dir.file("my.adi"), &table).status, run_status::done);
     EXPECT_EQ(read_file(dir.file("my_RDA.adi")), "short");
+#ifndef _WIN32
     struct stat st {};
     ::stat(dir.file("my_RDA.adi").c_str(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mode & 0777, 0640u); // the permission bits pass on
+#endif
 }
 
 TEST_F(Run, emptyInput_givesEmptyOutput) {
@@ -132,6 +136,7 @@ TEST_F(Run, stopPoint_leavesNoOutput) {
     EXPECT_EQ(files_in(dir.path().string()), 2u);
 }
 
+#ifndef _WIN32
 TEST_F(Run, symlinkAtOutputName_isReplacedNotFollowed) {
     write_file(dir.file("my.adi"), "<CALL:6>UA9XYZ <EOR>\r\n");
     write_file(dir.file("precious"), "keep me");
@@ -140,6 +145,7 @@ TEST_F(Run, symlinkAtOutputName_isReplacedNotFollowed) {
     EXPECT_EQ(read_file(dir.file("precious")), "keep me");
     EXPECT_FALSE(std::filesystem::is_symlink(dir.file("my_RDA.adi")));
 }
+#endif
 
 // A stream run writes into a descriptor its caller opened and reports
 // what the descriptor refused.
