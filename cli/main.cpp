@@ -1,4 +1,8 @@
 // zelmora-tag: the tagging run without the window, for scripts and batch work.
+// Every name and callsign it prints goes through common::escaped, so a log or
+// a file name cannot send control sequences to the terminal.
+#include "common/escape.h"
+#include "fileio/clash.h"
 #include "fileio/console.h"
 #include "fileio/file.h"
 #include "fileio/paths.h"
@@ -15,8 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,16 +62,19 @@ const char usage[] =
     "  -h, --help         show this text and exit\n"
     "\n"
     "Each log's line goes to standard output, or to standard error when the tagged\n"
-    "log itself goes to standard output.\n"
+    "log itself goes to standard output. Control characters in the names and\n"
+    "callsigns printed show as \\xHH, a backslash as \\\\.\n"
     "\n"
     "Exit status:\n"
     "  0  every log was tagged\n"
     "  1  every log was tagged, but this report could not be written\n"
     "  2  bad usage\n"
-    "  3  a log could not be opened or read\n"
+    "  3  a log could not be opened or read (or became shorter while it was read)\n"
     "  4  an output could not be written\n"
-    "  5  the district table is missing, unreadable or empty (nothing is written)\n"
-    "  129, 130, 143  ended by SIGHUP, SIGINT or SIGTERM (the partial output removed)\n"
+    "  5  the district table is missing, unreadable, empty or too large for the\n"
+    "     memory (nothing is written)\n"
+    "  129, 130, 141, 143  ended by SIGHUP, SIGINT, SIGPIPE (the reader of a pipe\n"
+    "                      quit) or SIGTERM; the partial output is removed\n"
     "With several failed logs, the status of the first failure.\n";
 
 // The standard streams' name on the command line.
@@ -112,7 +121,7 @@ bool take_value(const std::string& arg, int argc, char** argv, int& i, options& 
         opts.*o.field = value;
         return true;
     }
-    std::fprintf(stderr, "zelmora-tag: unknown option %s\n%s", arg.c_str(), usage);
+    std::fprintf(stderr, "zelmora-tag: unknown option %s\n%s", common::escaped(arg).c_str(), usage);
     return false;
 }
 
@@ -159,6 +168,7 @@ action parse(int argc, char** argv, options& opts) {
 // A bar on standard error for logs large enough to wait for.
 class progress_bar {
 public:
+    // `name` as messages show it (escaped).
     progress_bar(const std::string& name, bool wanted) : name(name), wanted(wanted) {}
     void begin(std::int64_t length) {
         total = length;
@@ -204,7 +214,8 @@ public:
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const auto& a, const auto& b) { return a.second > b.second; });
         for (const auto& [callsign, count] : sorted)
-            std::fprintf(to, "%s %llu\n", callsign.c_str(), static_cast<unsigned long long>(count));
+            std::fprintf(to, "%s %llu\n", common::escaped(callsign).c_str(),
+                         static_cast<unsigned long long>(count));
     }
 
 private:
@@ -213,17 +224,12 @@ private:
 
 using fileio::file_id;
 
-// The file a descriptor reads or writes, when it is a regular file: standard
-// input and output on one terminal are no conflict.
-std::optional<file_id> regular_id_of(fileio::native_file file) {
-    if (fileio::kind_of(file) != fileio::file_kind::regular)
-        return std::nullopt;
-    return fileio::id_of(file);
-}
-
-// The file a name on the command line stands for, links followed.
-std::optional<file_id> id_of_stream_or_path(const std::string& name, fileio::native_file stream) {
-    return name == standard_stream ? regular_id_of(stream) : fileio::id_of_target(name);
+// A log as the clash check sees it: "-" is standard input, which counts only
+// when it is a regular file (standard input and output on one terminal are no
+// conflict).
+fileio::file_ref input_of(const std::string& log) {
+    return log == standard_stream ? fileio::open_ref(fileio::standard_input())
+                                  : fileio::input_ref(log);
 }
 
 bool same_file(const std::optional<file_id>& a, const std::optional<file_id>& b) {
@@ -248,18 +254,26 @@ bool table_readable(const std::string& path) {
     int error = 0;
     const fileio::native_file file = fileio::open_regular(path, fileio::open_mode::read, error);
     if (!file.valid()) {
-        std::fprintf(stderr, "zelmora-tag: cannot read the district table %s: %s\n", path.c_str(),
-                     fileio::error_text(error).c_str());
+        std::fprintf(stderr, "zelmora-tag: cannot read the district table %s: %s\n",
+                     common::escaped(path).c_str(), fileio::error_text(error).c_str());
         return false;
     }
     fileio::close_file(file);
     return true;
 }
 
+// The table did not fit in memory: the table is released before this is
+// called, so the message can still be formatted.
+int table_too_large(const std::string& path) {
+    std::fprintf(stderr, "zelmora-tag: not enough memory to load the district table %s\n",
+                 common::escaped(path).c_str());
+    return table_error;
+}
+
 class tagger {
 public:
     tagger(const options& opts, const processing::hashmapper& table)
-        : opts(opts), table(table), table_id(fileio::id_of_target(opts.table)) {
+        : opts(opts), table(table), table_file(fileio::input_ref(opts.table)) {
         // The lines must not mix with a tagged log on standard output.
         const bool to_stdout = opts.output.empty() ? std::find(opts.logs.begin(), opts.logs.end(),
                                                                standard_stream) != opts.logs.end()
@@ -274,13 +288,33 @@ public:
                                         : processing::output_name(log);
     }
 
+    // The name the tagged copy is renamed to (or "-"): a derived name as it
+    // stands, a name given with -o through its links, but only as far as the
+    // kernel would let this user follow them.
+    fileio::write_target target_of(const std::string& log) const {
+        const std::string output = output_of(log);
+        if (opts.output.empty() || output == standard_stream)
+            return {output, 0, {}};
+        return fileio::target_for_writing(output);
+    }
+
     int tag(const std::string& log) {
         const std::string output = output_of(log);
+        // The names as messages show them.
         const std::string shown_output =
-            output == standard_stream ? std::string("standard output") : output;
-        const std::string shown_log = log == standard_stream ? std::string("standard input") : log;
+            output == standard_stream ? std::string("standard output") : common::escaped(output);
+        const std::string shown_log =
+            log == standard_stream ? std::string("standard input") : common::escaped(log);
 
-        if (int refused = refuse_output(log, output, shown_output))
+        const fileio::write_target end = target_of(log);
+        if (end.error != 0) {
+            const std::string& named = end.error == fileio::unsafe_link ? end.link : output;
+            std::fprintf(stderr, "zelmora-tag: will not write %s: %s\n",
+                         common::escaped(named).c_str(), fileio::error_text(end.error).c_str());
+            return output_error;
+        }
+        const std::string& target = end.path;
+        if (int refused = refuse_output(log, target, shown_output))
             return refused;
 
         missing_calls missing;
@@ -292,7 +326,7 @@ public:
             hooks.advance = [&](std::int64_t n) { bar.advance(n); };
             if (opts.missing)
                 hooks.missing = [&](std::string_view call) { missing.add(call); };
-            r = run(log, output, std::move(hooks));
+            r = run(log, target, std::move(hooks));
         }
         switch (r.status) {
         case processing::run_status::done:
@@ -329,7 +363,7 @@ public:
 private:
     const options& opts;
     const processing::hashmapper& table;
-    std::optional<file_id> table_id;
+    fileio::file_ref table_file;
     std::FILE* report;
 
     processing::run_result run(const std::string& log, const std::string& output,
@@ -341,37 +375,30 @@ private:
             processing::filewriter out(fileio::standard_output(), false);
             return processing::tag_stream(std::move(source), out, &table, std::move(hooks));
         }
-        const fileio::file_kind kind = fileio::kind_of(output);
-        if (kind == fileio::file_kind::device || kind == fileio::file_kind::other) {
-            // A device or a FIFO (-o /dev/null) is written into; replacing it
-            // with a file would take it away from everyone else.
-            processing::filewriter out(output);
+        if (!opts.output.empty() && fileio::is_special_file(output)) {
+            // A FIFO or a device named with -o (-o /dev/null) is written
+            // into; replacing it with a file would take it away from everyone
+            // else. A derived name never is: whatever stands there (a link,
+            // a FIFO, a device) is replaced by the rename, never opened.
+            processing::filewriter out(output, processing::filewriter::open_mode::existing);
             auto r = processing::tag_stream(std::move(source), out, &table, std::move(hooks));
             r.output = output;
             return r;
         }
-        return processing::tag_log(std::move(source), replaced_file(output), &table,
-                                   std::move(hooks));
-    }
-
-    // The file that an output name stands for: a symbolic link given with -o
-    // (/dev/stdout redirected to a file, say) is written through, so the file
-    // it points to is replaced rather than the link. A derived name is taken
-    // as it stands.
-    std::string replaced_file(const std::string& output) const {
-        return opts.output.empty() ? output : fileio::link_target(output);
+        return processing::tag_log(std::move(source), output, &table, std::move(hooks));
     }
 
     // An output that is the log being read, or the table, would destroy it:
     // refused before anything is written.
     int refuse_output(const std::string& log, const std::string& output,
                       const std::string& shown_output) {
-        const auto out_id = id_of_stream_or_path(output, fileio::standard_output());
-        const auto log_id = id_of_stream_or_path(log, fileio::standard_input());
+        const fileio::file_ref out = output == standard_stream
+                                         ? fileio::open_ref(fileio::standard_output())
+                                         : fileio::output_ref(output);
         const char* what = nullptr;
-        if ((output == log && output != standard_stream) || same_file(out_id, log_id))
+        if (fileio::clashes(out, input_of(log)))
             what = "the log itself";
-        else if (same_file(out_id, table_id))
+        else if (fileio::clashes(out, table_file))
             what = "the district table";
         if (!what)
             return ok;
@@ -381,17 +408,16 @@ private:
     }
 };
 
-// Whether writing `output` would replace the log `log`: the same name once
-// made absolute, or the file at that name (a link there is replaced, not
-// followed) is the file the log's name leads to.
+// Whether writing `output` would replace the log `log`: the file at the
+// output's name (a link there is replaced, not followed) is the file the
+// log's name leads to, or both names put a file under the same name in the
+// same real folder (sub/a_RDA.adi through a link sub to "."), whether or not
+// it exists yet. Standard input is open before any output is written, so no
+// output can spoil it.
 bool replaces_log(const std::string& output, const std::string& log) {
     if (log == standard_stream || output == standard_stream)
         return false;
-    std::error_code ec;
-    if (std::filesystem::absolute(output, ec).lexically_normal() ==
-        std::filesystem::absolute(log, ec).lexically_normal())
-        return true;
-    return same_file(fileio::id_of_name(output), fileio::id_of_target(log));
+    return fileio::clashes(fileio::output_ref(output), fileio::input_ref(log));
 }
 
 // Refuses, before anything is written, every log whose output is another of
@@ -403,16 +429,19 @@ std::vector<std::string> logs_without_clashes(const tagger& run,
     std::vector<std::string> kept;
     for (const std::string& log : logs) {
         const std::string output = run.output_of(log);
+        // An output that may not be written is refused by the tagger itself.
+        const fileio::write_target end = run.target_of(log);
         const std::string* clash = nullptr;
         for (const std::string& other : logs)
-            if (!clash && &other != &log && replaces_log(output, other))
+            if (!clash && end.error == 0 && &other != &log && replaces_log(end.path, other))
                 clash = &other;
         if (!clash) {
             kept.push_back(log);
             continue;
         }
         std::fprintf(stderr, "zelmora-tag: refusing %s: its output %s is the log %s, also given\n",
-                     log.c_str(), output.c_str(), clash->c_str());
+                     common::escaped(log).c_str(), common::escaped(output).c_str(),
+                     common::escaped(*clash).c_str());
         if (status == ok)
             status = output_error;
     }
@@ -427,6 +456,15 @@ int finish_report(int status) {
     if (out_failed)
         std::fprintf(stderr, "zelmora-tag: cannot write the report: %s\n", std::strerror(errno));
     return (out_failed || err_failed) && status == ok ? 1 : status;
+}
+
+// The program's files with their names escaped for --help. Escaping keeps
+// every '/' where it was, so the folders described are the escaped folders.
+settings::locations shown_locations() {
+    settings::locations where = settings::program_locations();
+    for (std::string* name : {&where.config, &where.table, &where.table_update, &where.shipped})
+        *name = common::escaped(*name);
+    return where;
 }
 
 } // namespace
@@ -449,7 +487,7 @@ int main(int argc, char** argv) {
     case action::help:
         std::fputs(usage, stdout);
         std::fputs(update_usage, stdout);
-        std::fputs(("\n" + settings::describe(settings::program_locations())).c_str(), stdout);
+        std::fputs(("\n" + settings::describe(shown_locations())).c_str(), stdout);
         return finish_report(ok);
     case action::version:
         std::puts("zelmora-tag " ZELMORA_VERSION);
@@ -466,14 +504,21 @@ int main(int argc, char** argv) {
     // untagged copy: nothing is written at all.
     if (!table_readable(opts.table))
         return table_error;
-    const processing::hashmapper table(opts.table);
-    if (table.size() == 0) {
+    std::optional<processing::hashmapper> table;
+    try {
+        table.emplace(opts.table);
+    } catch (const std::bad_alloc&) {
+        return table_too_large(opts.table);
+    } catch (const std::length_error&) {
+        return table_too_large(opts.table);
+    }
+    if (table->size() == 0) {
         std::fprintf(stderr, "zelmora-tag: the district table %s holds no callsigns\n",
-                     opts.table.c_str());
+                     common::escaped(opts.table).c_str());
         return table_error;
     }
 
-    tagger run(opts, table);
+    tagger run(opts, *table);
     int status = ok;
     for (const std::string& log : logs_without_clashes(run, opts.logs, status)) {
         int result = run.tag(log);

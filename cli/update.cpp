@@ -1,17 +1,22 @@
 #include "update.h"
 
+#include "common/escape.h"
 #include "fileio/console.h"
 #include "processing/hashmapper.h"
 #include "settings/config.h"
 #include "settings/locations.h"
 #include "update/update.h"
 
+#include "common/ascii.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -42,6 +47,61 @@ bool parse_seconds(const char* text, std::chrono::milliseconds& out) {
     return true;
 }
 
+// Whether `url` is a plain http address: "http://", a host (letters, digits,
+// '-', '.' and '_', or an IPv6 address in brackets), an optional port from 1
+// to 65535 and an optional path from '/' on. No blank, control byte or byte
+// above 127 anywhere: the address goes into the request line as it stands.
+bool is_http_url(std::string_view url) {
+    constexpr std::string_view scheme = "http://";
+    if (url.size() < scheme.size() || !ascii::iequals(url.substr(0, scheme.size()), scheme))
+        return false;
+    url.remove_prefix(scheme.size());
+    const std::size_t path = std::min(url.find('/'), url.size());
+    std::string_view authority = url.substr(0, path);
+    std::string_view host = authority;
+    std::string_view port;
+    if (!host.empty() && host.front() == '[') {
+        const std::size_t close = host.find(']');
+        if (close == std::string_view::npos || close == 1)
+            return false;
+        for (char c : host.substr(1, close - 1))
+            if (!ascii::is_digit(c) && !std::strchr("abcdefABCDEF:.", c))
+                return false;
+        port = host.substr(close + 1);
+        host = host.substr(0, close + 1);
+        if (!port.empty() && port.front() != ':')
+            return false;
+    } else {
+        const std::size_t colon = host.find(':');
+        if (colon != std::string_view::npos) {
+            port = host.substr(colon);
+            host = host.substr(0, colon);
+        }
+        if (host.empty())
+            return false;
+        for (char c : host)
+            if (!ascii::is_letter(c) && !ascii::is_digit(c) && c != '-' && c != '.' && c != '_')
+                return false;
+    }
+    if (!port.empty()) {
+        port.remove_prefix(1); // the ':'
+        if (port.empty() || port.size() > 5)
+            return false;
+        long number = 0;
+        for (char c : port) {
+            if (!ascii::is_digit(c))
+                return false;
+            number = number * 10 + (c - '0');
+        }
+        if (number < 1 || number > 65535)
+            return false;
+    }
+    for (char c : url.substr(path))
+        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7f)
+            return false;
+    return true;
+}
+
 // Reads the arguments after the program name; false with a message for bad usage.
 bool parse(int argc, char** argv, options& o) {
     for (int i = 1; i < argc; ++i) {
@@ -61,6 +121,13 @@ bool parse(int argc, char** argv, options& o) {
             const char* url = value("--url");
             if (url == nullptr)
                 return false;
+            if (!is_http_url(url)) {
+                std::fprintf(stderr,
+                             "zelmora-tag: --url needs an http address, "
+                             "http://HOST[:PORT][/PATH]: %s\n",
+                             common::escaped(url).c_str());
+                return false;
+            }
             o.url = url;
         } else if (arg == "--max-time") {
             const char* seconds = value("--max-time");
@@ -71,7 +138,8 @@ bool parse(int argc, char** argv, options& o) {
                 return false;
             }
         } else {
-            std::fprintf(stderr, "zelmora-tag: %s cannot go with --update\n", arg.c_str());
+            std::fprintf(stderr, "zelmora-tag: %s cannot go with --update\n",
+                         common::escaped(arg).c_str());
             return false;
         }
     }
@@ -104,7 +172,8 @@ const char update_usage[] =
     "  --update            check for a newer district table and install it\n"
     "  --yes, -y           install without asking (else asked on a terminal; with no\n"
     "                      terminal a newer table is only reported)\n"
-    "  --url URL           the table's http address instead of the built-in one\n"
+    "  --url URL           the table's address instead of the built-in one:\n"
+    "                      http://HOST[:PORT][/PATH]\n"
     "  --max-time SECONDS  the longest each request may take (defaults: 60 for the\n"
     "                      check, 300 for the download)\n"
     "\n"
@@ -149,19 +218,24 @@ int update_command(int argc, char** argv) {
                           std::int32_t) { entries = table->size(); };
 
     const update::result r = update::run(net, where, hooks);
+    // The paths, the address and the failure's text (which may quote the
+    // server) as messages show them.
+    const std::string table = common::escaped(where.table_path);
+    const std::string url = common::escaped(where.url);
+    const std::string detail = common::escaped(r.detail);
     switch (r.what) {
     case update::outcome::installed:
-        std::printf("installed %s: %zu entries, %d bytes announced, day %d\n",
-                    where.table_path.c_str(), entries, r.size, r.day);
+        std::printf("installed %s: %zu entries, %d bytes announced, day %d\n", table.c_str(),
+                    entries, r.size, r.day);
         return done;
     case update::outcome::not_required:
-        std::printf("update not required: %s is the published copy\n", where.table_path.c_str());
+        std::printf("update not required: %s is the published copy\n", table.c_str());
         return done;
     case update::outcome::declined:
         if (unasked)
             std::printf("a newer district table is available at %s; run zelmora-tag --update "
                         "--yes to install it\n",
-                        where.url.c_str());
+                        url.c_str());
         else
             std::printf("update declined; nothing changed\n");
         return done;
@@ -169,21 +243,21 @@ int update_command(int argc, char** argv) {
         std::fprintf(stderr,
                      "zelmora-tag: can't connect to the server or the file does not "
                      "exist: %s\n",
-                     r.detail.c_str());
+                     detail.c_str());
         return cant_connect;
     case update::outcome::download_failed:
     case update::outcome::refused:
     case update::outcome::cancelled:
-        std::fprintf(stderr, "zelmora-tag: can't download the file: %s\n", r.detail.c_str());
+        std::fprintf(stderr, "zelmora-tag: can't download the file: %s\n", detail.c_str());
         return cant_download;
     case update::outcome::save_failed:
-        std::fprintf(stderr, "zelmora-tag: %s\n", r.detail.c_str());
+        std::fprintf(stderr, "zelmora-tag: %s\n", detail.c_str());
         return save_failed;
     case update::outcome::settings_refused:
         std::fprintf(stderr,
                      "zelmora-tag: the new table is in place, but Config.ini refused the "
                      "write: %s\n",
-                     r.detail.c_str());
+                     detail.c_str());
         return settings_refused;
     }
     return cant_download; // not reached: every outcome is handled above

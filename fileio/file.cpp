@@ -18,6 +18,10 @@ std::string error_text(int error) {
         return "The output is the log itself";
     case too_large:
         return "File too large";
+    case unsafe_link:
+        return "Another user's symbolic link in a sticky world-writable folder";
+    case became_shorter:
+        return "The file became shorter while it was read";
     case in_use:
         return "The file is in use by another program";
     default:
@@ -31,7 +35,24 @@ input::input(const std::string& path) {
 }
 
 input::input(native_file file, bool owned)
-    : fd(file), owns(owned), open_error(file.valid() ? 0 : EBADF), size(regular_length(file)) {}
+    : fd(file), owns(owned), open_error(file.valid() ? 0 : EBADF), size(regular_length(file)) {
+    // Standard input redirected from a file may stand anywhere in it.
+    if (size >= 0) {
+        const std::int64_t at = position_of(fd);
+        position = at < 0 ? 0 : at;
+    }
+}
+
+std::int64_t input::read(void* data, std::size_t count) {
+    const std::int64_t got = read_some(fd, data, count);
+    if (got > 0)
+        position += got;
+    else if (got == 0 && count > 0 && position < size) {
+        errno = became_shorter;
+        return -1;
+    }
+    return got;
+}
 
 input::~input() {
     if (owns)
@@ -39,7 +60,8 @@ input::~input() {
 }
 
 input::input(input&& other) noexcept
-    : fd(other.fd), owns(other.owns), open_error(other.open_error), size(other.size) {
+    : fd(other.fd), owns(other.owns), open_error(other.open_error), size(other.size),
+      position(other.position) {
     other.fd = native_file();
 }
 
@@ -51,6 +73,7 @@ input& input::operator=(input&& other) noexcept {
         owns = other.owns;
         open_error = other.open_error;
         size = other.size;
+        position = other.position;
         other.fd = native_file();
     }
     return *this;

@@ -19,7 +19,9 @@ inline constexpr int not_regular_file = 0x10001; // a FIFO, device, socket or fo
 inline constexpr int temp_name_taken = 0x10002;  // the temporary file's name was swapped
 inline constexpr int same_file = 0x10003;        // the output is the input itself
 inline constexpr int too_large = 0x10004;        // over the size the caller accepts
-inline constexpr int in_use = 0x10005;           // another program holds the file (Windows)
+inline constexpr int unsafe_link = 0x10005;      // another user's link in a shared sticky folder
+inline constexpr int became_shorter = 0x10006;   // a file read ended before its length at open
+inline constexpr int in_use = 0x10007;           // another program holds the file (Windows)
 
 // What an error code means, for a message: strerror() for errno values.
 std::string error_text(int error);
@@ -43,10 +45,11 @@ private:
 native_file from_descriptor(int descriptor);
 
 enum class open_mode {
-    read,         // an existing file, for reading
-    write,        // an existing file, for writing, not truncated
-    write_create, // for writing, created when missing, not truncated
-    create_new,   // created here and now; fails when anything, a link too, has the name
+    read,          // an existing file, for reading
+    write,         // an existing file, for writing, not truncated
+    write_create,  // for writing, created when missing, not truncated
+    create_new,    // created here and now; fails when anything, a link too, has the name
+    write_no_link, // an existing file, for writing, not truncated; a link at the name fails
 };
 
 // Whether an open may wait: the open of a FIFO without its other end waits
@@ -116,6 +119,9 @@ void sync_data(native_file file);
 
 // Cuts or extends an open regular file to `length` bytes.
 bool set_length(native_file file, std::int64_t length, int& error);
+// Where the file position stands, from the start; -1 when it cannot be told
+// (a pipe).
+std::int64_t position_of(native_file file);
 // Moves the file position to `offset` from the start.
 bool seek_to(native_file file, std::int64_t offset, int& error);
 
@@ -145,13 +151,18 @@ public:
     // The file's length at open; -1 unless it is a regular file.
     std::int64_t length() const { return size; }
     std::optional<file_id> id() const { return id_of(fd); }
-    std::int64_t read(void* data, std::size_t count) { return read_some(fd, data, count); }
+    // read_some(). A regular file that ends before the length it had at open
+    // (it was truncated meanwhile) is a failure with errno became_shorter:
+    // what was read is not the whole file. A file that grows is read to its
+    // new end.
+    std::int64_t read(void* data, std::size_t count);
 
 private:
     native_file fd;
     bool owns = true;
     int open_error = 0;
     std::int64_t size = -1;
+    std::int64_t position = 0; // where reading stands, counted from the file's start
 };
 
 enum class read_status {

@@ -24,6 +24,8 @@ int flags_of(open_mode mode) {
         return O_WRONLY | O_CREAT;
     case open_mode::create_new:
         return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+    case open_mode::write_no_link:
+        return O_WRONLY | O_NOFOLLOW;
     }
     return O_RDONLY;
 }
@@ -196,6 +198,11 @@ bool seek_to(native_file file, std::int64_t offset, int& error) {
         return true;
     error = errno;
     return false;
+}
+
+std::int64_t position_of(native_file file) {
+    const off_t at = ::lseek(descriptor(file), 0, SEEK_CUR);
+    return at < 0 ? -1 : static_cast<std::int64_t>(at);
 }
 
 bool writable(const std::string& path) {

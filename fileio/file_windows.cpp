@@ -82,6 +82,7 @@ native_file open_file(const std::string& path, open_mode mode, int& error, open_
     DWORD access = GENERIC_WRITE;
     DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     DWORD disposition = OPEN_EXISTING;
+    DWORD flags = FILE_ATTRIBUTE_NORMAL;
     switch (mode) {
     case open_mode::read:
         access = GENERIC_READ;
@@ -96,14 +97,27 @@ native_file open_file(const std::string& path, open_mode mode, int& error, open_
         disposition = CREATE_NEW;
         share = FILE_SHARE_READ;
         break;
+    case open_mode::write_no_link:
+        flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+        break;
     }
     // A named pipe without its server fails at once on Windows: nothing
     // waits, so `open_wait` needs no handling.
     HANDLE handle = ::CreateFileW(system_path(path).c_str(), access, share, nullptr, disposition,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_error();
         return native_file();
+    }
+    if (mode == open_mode::write_no_link) {
+        // The link itself was opened: refused, as O_NOFOLLOW refuses it.
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (::GetFileInformationByHandle(handle, &info) &&
+            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            ::CloseHandle(handle);
+            error = ELOOP;
+            return native_file();
+        }
     }
     return file_of(handle);
 }
@@ -124,7 +138,7 @@ native_file open_regular(const std::string& path, open_mode mode, int& error) {
         }
     } else {
         const int e = last_error();
-        if (e != ENOENT || mode == open_mode::read || mode == open_mode::write) {
+        if (e != ENOENT || (mode != open_mode::write_create && mode != open_mode::create_new)) {
             error = e;
             return native_file();
         }
@@ -287,6 +301,14 @@ bool seek_to(native_file file, std::int64_t offset, int& error) {
         return true;
     error = last_error();
     return false;
+}
+
+std::int64_t position_of(native_file file) {
+    LARGE_INTEGER zero{}, at{};
+    if (::GetFileType(handle_of(file)) != FILE_TYPE_DISK ||
+        !::SetFilePointerEx(handle_of(file), zero, &at, FILE_CURRENT))
+        return -1;
+    return at.QuadPart;
 }
 
 bool writable(const std::string& path) {

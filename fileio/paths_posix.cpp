@@ -1,6 +1,8 @@
 // The names of files on POSIX: '/' separators, lstat(2), readlink(2).
 #include "paths.h"
 
+#include "file.h"
+
 #include <cerrno>
 #include <climits>
 #include <pwd.h>
@@ -22,21 +24,71 @@ std::string executable_folder() {
     return folder_of(std::string(path, static_cast<std::size_t>(n)));
 }
 
-std::string link_target(const std::string& path) {
+bool may_follow_link(std::uint32_t user, std::uint32_t link_owner, std::uint32_t folder_mode,
+                     std::uint32_t folder_owner) {
+    const mode_t shared = S_ISVTX | S_IWOTH;
+    return link_owner == user || (folder_mode & shared) != shared || folder_owner == link_owner;
+}
+
+namespace {
+
+// The kernel's own limit on links followed in one lookup.
+constexpr int max_links = 40;
+
+// Follows the chain of links at `path`; with `checked`, each link only where
+// may_follow_link() allows it.
+write_target follow_links(const std::string& path, bool checked) {
+    write_target out;
     std::string name = path;
-    // The kernel's own limit on links followed in one lookup.
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0;; ++hops) {
         struct stat st {};
-        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return name;
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            out.path = name;
+            return out;
+        }
+        if (hops == max_links) {
+            out.error = ELOOP;
+            return out;
+        }
+        const std::string folder = folder_of(name);
+        if (checked) {
+            struct stat holder {};
+            if (::stat(folder.empty() ? "." : folder.c_str(), &holder) != 0) {
+                out.error = errno;
+                return out;
+            }
+            if (!may_follow_link(::geteuid(), st.st_uid, holder.st_mode, holder.st_uid)) {
+                out.error = unsafe_link;
+                out.link = name;
+                return out;
+            }
+        }
         char link[PATH_MAX + 1];
         ssize_t n = ::readlink(name.c_str(), link, PATH_MAX);
-        if (n <= 0)
-            return name;
+        if (n <= 0) {
+            out.error = n < 0 ? errno : ENOENT;
+            return out;
+        }
         std::string next(link, static_cast<std::size_t>(n));
-        name = next.front() == '/' ? next : folder_of(name) + next;
+        name = next.front() == '/' ? next : folder + next;
     }
-    return path;
+}
+
+} // namespace
+
+write_target target_for_writing(const std::string& path) {
+    return follow_links(path, true);
+}
+
+std::string link_end(const std::string& path) {
+    write_target end = follow_links(path, false);
+    return end.error == 0 ? end.path : path;
+}
+
+bool is_special_file(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) ||
+                                               S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
 bool is_regular_file(const std::string& path) {

@@ -42,18 +42,26 @@ std::string executable_folder() {
     return folder_of(to_utf8(name));
 }
 
-std::string link_target(const std::string& path) {
+namespace {
+
+// The end of the links at `path` as the system resolves them; `path` itself
+// when it is no link. ELOOP for a loop, another errno when a link's end
+// cannot be reached.
+write_target follow_links(const std::string& path) {
+    write_target out;
     const std::wstring wide = system_path(path);
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return path;
-    // The end of the chain, as the system resolves it; a link whose end is
-    // missing or loops is taken as it stands.
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        out.path = path;
+        return out;
+    }
     HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return path;
+    if (handle == INVALID_HANDLE_VALUE) {
+        out.error = detail::errno_from(::GetLastError());
+        return out;
+    }
     std::wstring final_name(MAX_PATH, L'\0');
     DWORD n = ::GetFinalPathNameByHandleW(handle, final_name.data(),
                                           static_cast<DWORD>(final_name.size()), 0);
@@ -62,15 +70,44 @@ std::string link_target(const std::string& path) {
         n = ::GetFinalPathNameByHandleW(handle, final_name.data(),
                                         static_cast<DWORD>(final_name.size()), 0);
     }
+    const DWORD error = ::GetLastError();
     ::CloseHandle(handle);
-    if (n == 0 || n >= final_name.size())
-        return path;
+    if (n == 0 || n >= final_name.size()) {
+        out.error = detail::errno_from(error);
+        return out;
+    }
     final_name.resize(n);
     // "\\?\C:\..." is kept short when it is short enough.
     if (final_name.size() < 248 + 4 && final_name.rfind(L"\\\\?\\", 0) == 0 &&
         final_name.rfind(L"\\\\?\\UNC\\", 0) != 0)
         final_name.erase(0, 4);
-    return to_utf8(final_name);
+    out.path = to_utf8(final_name);
+    return out;
+}
+
+} // namespace
+
+write_target target_for_writing(const std::string& path) {
+    return follow_links(path);
+}
+
+std::string link_end(const std::string& path) {
+    write_target end = follow_links(path);
+    return end.error == 0 ? end.path : path;
+}
+
+bool is_special_file(const std::string& path) {
+    if (detail::is_reserved_name(path))
+        return true;
+    HANDLE handle = ::CreateFileW(
+        system_path(path).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD type = ::GetFileType(handle);
+    ::CloseHandle(handle);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
 
 bool is_regular_file(const std::string& path) {

@@ -9,7 +9,12 @@
 namespace fileio {
 
 bool write_file_atomically(const std::string& path, std::string_view bytes, int& error) {
-    replacement_file file(link_target(path));
+    const write_target end = target_for_writing(path);
+    if (end.error != 0) {
+        error = end.error;
+        return false;
+    }
+    replacement_file file(end.path);
     if (file.write(bytes) && file.commit())
         return true;
     error = file.error();

@@ -57,9 +57,10 @@ private:
     void discard();
 };
 
-// Writes `bytes` to the file `path` leads to (the end of its links), through
-// a replacement beside that file. False with `error` set when it could not;
-// the file is then as it was.
+// Writes `bytes` to the file `path` leads to (the end of its links, see
+// target_for_writing()), through a replacement beside that file. False with
+// `error` set when it could not (a loop of links and another user's link in
+// a shared folder are refused, the link kept); the file is then as it was.
 bool write_file_atomically(const std::string& path, std::string_view bytes, int& error);
 
 // Writes `bytes` over the existing regular file `path` in place, for a file
@@ -69,9 +70,31 @@ bool write_file_atomically(const std::string& path, std::string_view bytes, int&
 bool write_file_in_place(const std::string& path, std::string_view bytes,
                          std::string_view old_bytes, int& error);
 
-// From now on SIGINT, SIGTERM and SIGHUP remove the temporary files of the
-// replacements under way and end the program with status 128 + the signal's
-// number (130, 143, 129). A signal that was ignored stays ignored.
+// From now on SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary files
+// of the replacements under way and end the program with status 128 + the
+// signal's number (130, 143, 129, 141: a reader of a pipe that quits ends the
+// program as in any pipeline). A signal that was ignored stays ignored. On
+// Windows a console control handler does the same: Ctrl-C and Ctrl-Break end
+// with 130, a closed console, logoff and shutdown with 129 (Windows has no
+// SIGPIPE: a write to a closed pipe fails, and the output's failure is told).
 void remove_temp_files_on_signals();
+
+// While one of these lives (on any thread), the signals above (the console
+// events on Windows) are held back:
+// a step of several file changes that must not be split, such as a file put
+// in place and the record of it written, runs to its end. A signal that came
+// meanwhile then acts as it would have, when the outermost scope ends:
+// temporary files removed, status 128 + its number. Scopes nest.
+class ending_signals_deferred {
+public:
+    ending_signals_deferred();
+    ~ending_signals_deferred();
+    ending_signals_deferred(const ending_signals_deferred&) = delete;
+    ending_signals_deferred& operator=(const ending_signals_deferred&) = delete;
+
+private:
+    // The thread's signal mask before the scope (a sigset_t on POSIX).
+    alignas(8) unsigned char before[128];
+};
 
 } // namespace fileio

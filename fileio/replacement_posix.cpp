@@ -1,5 +1,6 @@
 // Replacement files on POSIX: O_EXCL creation, flock(2) on the file being
-// written, rename(2), and signal handlers that remove the files under way.
+// written, rename(2), and signal handlers that remove the files under way
+// (held back while a step must not be split).
 #include "replacement.h"
 
 #include "file.h"
@@ -68,34 +69,60 @@ void forget(int& slot) {
     slot = -1;
 }
 
-extern "C" void remove_temps_and_exit(int signal) {
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// How many ending_signals_deferred scopes are open, on any thread, and the
+// first ending signal that came while one was.
+std::atomic<int> deferring{0};
+std::atomic<int> deferred_signal{0};
+
+[[noreturn]] void remove_temps_and_end(int signal) {
     for (temp_slot& slot : live_temps)
         if (slot.state.load() == slot_live)
             ::unlink(slot.name);
     ::_exit(128 + signal);
 }
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signal is noted before the scopes are counted: a scope that ends in
+// between finds the note, so the signal is never lost.
+extern "C" void remove_temps_and_exit(int signal) {
+    int none = 0;
+    deferred_signal.compare_exchange_strong(none, signal);
+    if (deferring.load() > 0)
+        return; // the last scope to end acts on it
+    remove_temps_and_end(signal);
+}
 
-// Holds SIGINT, SIGTERM and SIGHUP back while a temporary file is created or
-// put away and the table is brought up to date, so that no signal finds the
-// file on disk but not in the table, or the table naming another's file.
-class signals_held {
-public:
-    signals_held() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : ending_signals)
-            sigaddset(&set, s);
-        pthread_sigmask(SIG_BLOCK, &set, &before);
+sigset_t& saved_mask(unsigned char* storage) {
+    return *reinterpret_cast<sigset_t*>(storage);
+}
+
+} // namespace
+
+ending_signals_deferred::ending_signals_deferred() {
+    static_assert(sizeof(sigset_t) <= sizeof before);
+    // Blocked on this thread, so that none of its calls is cut short; a
+    // signal that another thread takes meanwhile is only noted by the handler.
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : ending_signals)
+        sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &saved_mask(before));
+    deferring.fetch_add(1);
+}
+
+ending_signals_deferred::~ending_signals_deferred() {
+    const bool outermost = deferring.fetch_sub(1) == 1;
+    // A signal held back on this thread is delivered here and acts at once.
+    pthread_sigmask(SIG_SETMASK, &saved_mask(before), nullptr);
+    if (outermost) {
+        const int signal = deferred_signal.exchange(0);
+        if (signal != 0)
+            remove_temps_and_end(signal);
     }
-    ~signals_held() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
-    signals_held(const signals_held&) = delete;
-    signals_held& operator=(const signals_held&) = delete;
+}
 
-private:
-    sigset_t before;
-};
+namespace {
 
 // Removes the temporary files of this target that no live replacement holds:
 // what a run killed outright or a power cut left. Only this user's own
@@ -149,7 +176,9 @@ replacement_file::replacement_file(std::string target) : target_name(std::move(t
     const mode_t mode = replacing ? (old.st_mode & 0777) : 0666;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = temp_name_beside(target_name);
-        signals_held held;
+        // No signal may find the file on disk but not yet in the table of
+        // names it removes, or the table naming another's file.
+        ending_signals_deferred held;
         int created = ::open(name.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
         if (created < 0 && errno == EEXIST)
@@ -187,7 +216,7 @@ bool replacement_file::write(std::string_view bytes) {
 void replacement_file::discard() {
     if (!fd.valid())
         return;
-    signals_held held;
+    ending_signals_deferred held;
     // Whatever has the name now is removed only if it is the file written here.
     if (id_of_name(temp_name) == id_of(fd))
         ::unlink(temp_name.c_str());
@@ -211,7 +240,7 @@ bool replacement_file::commit() {
     const int name_error = named ? temp_name_taken : errno;
     bool ok = false;
     {
-        signals_held held;
+        ending_signals_deferred held;
         if (!named || named != written) {
             failure = name_error;
         } else if (::rename(temp_name.c_str(), target_name.c_str()) != 0) {
@@ -237,6 +266,9 @@ bool replacement_file::commit() {
 void remove_temp_files_on_signals() {
     struct sigaction action {};
     action.sa_handler = remove_temps_and_exit;
+    // The handler returns while the signal is deferred: calls it interrupts
+    // on other threads go on.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (int s : ending_signals)
         sigaddset(&action.sa_mask, s);

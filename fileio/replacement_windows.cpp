@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 
@@ -65,10 +66,17 @@ bool delete_through(HANDLE handle) {
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
+// How many ending_signals_deferred scopes are open, on any thread.
+std::atomic<int> deferring{0};
+
 BOOL WINAPI remove_temps_and_exit(DWORD event) {
     // The exit statuses of the POSIX build: Ctrl-C and Ctrl-Break as SIGINT,
     // a closed console, logoff or shutdown as SIGHUP.
     const UINT status = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 130 : 129;
+    // The handler runs on a thread of its own: it waits for a step that must
+    // not be split to end (Windows gives a closed console about 5 seconds).
+    while (deferring.load() > 0)
+        ::Sleep(10);
     temps_lock().lock(); // never released: the process ends here
     for (HANDLE& handle : live_temps)
         if (handle) {
@@ -245,6 +253,14 @@ bool replacement_file::commit() {
         return false;
     }
     return true;
+}
+
+ending_signals_deferred::ending_signals_deferred() : before{} {
+    deferring.fetch_add(1);
+}
+
+ending_signals_deferred::~ending_signals_deferred() {
+    deferring.fetch_sub(1);
 }
 
 void remove_temp_files_on_signals() {

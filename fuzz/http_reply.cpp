@@ -1,7 +1,8 @@
 // Fuzz target of the client's reply handling: the fuzzer's bytes are reply
 // head lines (status lines, Content-Length, Location, Last-Modified,
 // cookies) fed to the pure reply parser the client uses, followed by the
-// value parsers and the cookie header they lead to.
+// value parsers and the cookie header they lead to, which never holds a
+// control byte.
 #include "http/cookie_jar.h"
 #include "http/parse.h"
 #include "http/reply.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,27 @@ std::int32_t content_length_model(std::string_view v) {
     if (signed_n > 2147483647LL || signed_n < -2147483648LL)
         return -1;
     return static_cast<std::int32_t>(signed_n);
+}
+
+// Digits alone, blanks and controls around them, at most 2^63 - 1.
+std::optional<std::int64_t> body_length_model(std::string_view v) {
+    while (!v.empty() && static_cast<unsigned char>(v.front()) <= ' ')
+        v.remove_prefix(1);
+    while (!v.empty() && static_cast<unsigned char>(v.back()) <= ' ')
+        v.remove_suffix(1);
+    if (v.empty() || v.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    v.remove_prefix(std::min(v.find_first_not_of('0'), v.size()));
+    if (v.size() > 19 || (v.size() == 19 && v > "9223372036854775807"))
+        return std::nullopt;
+    return v.empty() ? 0 : std::stoll(std::string(v));
+}
+
+bool holds_control(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\t') || b == 0x7f;
+    });
 }
 
 struct civil {
@@ -99,6 +122,8 @@ void check_date_round_trip(long long t) {
 void check_values(std::string_view text) {
     if (http::parse_content_length(text) != content_length_model(text))
         fail("Content-Length reading differs from the rules");
+    if (http::parse_body_length(text) != body_length_model(text))
+        fail("body length reading differs from the rules");
     if (auto t = http::parse_http_date_utc(text))
         check_date_round_trip(*t);
     else if (http::trim(text).empty() && http::parse_http_date_utc(text))
@@ -144,6 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("negative announced length");
     if (reply.chunked() && reply.announced_length() != 0)
         fail("a chunked body announces a length");
+    if (reply.body_length() && !reply.has_content_length())
+        fail("a body length without Content-Length");
 
     // Cookies for the request's own host and path are sent back; a secure
     // one never is, over plain http. The jar keeps its limits.
@@ -151,8 +178,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("cookie jar beyond its limit");
     std::size_t sent = 0;
     for (const char* host : {"www.example.org", "example.org", "WWW.EXAMPLE.ORG", "other.org"})
-        for (const char* path : {"/", "/files/rda.txt", "/files", "/filesx", ""})
-            sent += jar.cookie_header(host, path, now).size();
+        for (const char* path : {"/", "/files/rda.txt", "/files", "/filesx", ""}) {
+            const std::string line = jar.cookie_header(host, path, now);
+            if (holds_control(line))
+                fail("a control byte in the Cookie line");
+            sent += line.size();
+        }
     if (sent > 0 && jar.empty())
         fail("cookies sent from an empty jar");
     return 0;

@@ -65,6 +65,10 @@ private:
     curl_slist* list_ = nullptr;
 };
 
+// The longest body a Content-Length may announce: progress counts are
+// signed 32-bit.
+constexpr std::size_t max_announced = std::numeric_limits<std::int32_t>::max();
+
 // One request under way: the reply head as the parser reads it, and the
 // body with its progress and limits.
 struct exchange {
@@ -75,7 +79,9 @@ struct exchange {
     std::size_t max_body = std::numeric_limits<std::size_t>::max();
 
     bool begun = false;
-    bool too_large = false; // the body went beyond max_body
+    bool too_large = false;  // the body went, or was announced, beyond its limit
+    std::size_t limit = 0;   // that limit
+    bool bad_length = false; // the Content-Length cannot frame the body
     std::size_t received = 0;
     std::exception_ptr callback_failure; // thrown by an event handler
     bool connected = false;
@@ -84,14 +90,24 @@ struct exchange {
     void touch() { last_activity = std::chrono::steady_clock::now(); }
 
     // The final head has ended: a GET that succeeds begins its progress, or
-    // stops at once when it announces more than the caller takes.
+    // stops before a byte of the body is read when its Content-Length is
+    // unreadable (the body's end would be unknown) or announces more than
+    // the caller takes or a 32-bit count can tell.
     bool begin_body() {
         if (!reply->accepted() || !is_get)
             return true;
-        const std::int32_t length = reply->content_length();
-        if (length > 0 && static_cast<std::uint64_t>(length) > max_body) {
-            too_large = true;
-            return false;
+        if (reply->has_content_length()) {
+            const std::optional<std::int64_t> length = reply->body_length();
+            if (!length) {
+                bad_length = true;
+                return false;
+            }
+            const std::size_t most = std::min<std::size_t>(max_body, max_announced);
+            if (static_cast<std::uint64_t>(*length) > most) {
+                too_large = true;
+                limit = most;
+                return false;
+            }
         }
         begun = true;
         if (events->begin)
@@ -132,6 +148,7 @@ struct exchange {
             return n; // the body of a failure reply is read and dropped
         if (n > x->max_body - x->received) {
             x->too_large = true;
+            x->limit = x->max_body;
             return 0;
         }
         try {
@@ -166,9 +183,9 @@ struct limits {
 // How often the idle handler runs while a request waits.
 constexpr std::chrono::milliseconds idle_interval{10};
 
-// Drives one transfer until it ends, no byte has come for the stall limit
-// since the connection was made or reused, the overall limit has run out, or
-// the idle handler asks to stop.
+// Drives one transfer until it ends, no byte (of the head or the body) has
+// come for the stall limit since the connection was made or reused, the
+// overall limit has run out, or the idle handler asks to stop.
 CURLcode run(CURLM* multi, CURL* easy, exchange& x, const limits& limit, bool& cancelled) {
     using clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
@@ -218,11 +235,17 @@ CURLcode run(CURLM* multi, CURL* easy, exchange& x, const limits& limit, bool& c
         }
         if (has_idle)
             wait = std::min(wait, idle_interval);
-        if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr) !=
+        // libcurl hands the head over by whole lines, so a head that arrives
+        // byte by byte would call back nothing for a long time: every wake-up
+        // by the connection counts as a sign of life.
+        int active = 0;
+        if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), &active) !=
             CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
+        if (active > 0)
+            x.touch();
     }
     // Removing a transfer that has not ended closes its connection.
     curl_multi_remove_handle(multi, easy);
@@ -287,7 +310,9 @@ void client::impl::perform(exchange& x, const std::string& url) {
         throw cancelled();
     const std::string what = (x.is_get ? "GET " : "HEAD ") + url + ": ";
     if (x.too_large)
-        throw error(what + "body larger than " + std::to_string(x.max_body) + " bytes");
+        throw error(what + "body larger than " + std::to_string(x.limit) + " bytes");
+    if (x.bad_length)
+        throw error(what + "unreadable Content-Length");
     if (rc == CURLE_OPERATION_TIMEDOUT && error_text[0] == '\0')
         throw error(what + "time limit run out");
     if (rc != CURLE_OK)

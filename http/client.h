@@ -71,9 +71,11 @@ public:
     head_reply head(const std::string& url);
 
     // Appends the reply body to `body`, reporting its progress to `events`.
-    // Throws http::error as head does, for a body cut short, and for a body
-    // beyond `max_body` bytes, of which no more than that is read; `body` is
-    // then left as it was.
+    // Throws http::error as head does, for a body cut short, for a body
+    // beyond `max_body` bytes, of which no more than that is read, and
+    // before any byte of the body for a Content-Length that is no plain
+    // decimal number (or two that differ) or that announces more than
+    // `max_body` or 2^31 - 1 bytes; `body` is then left as it was.
     void get(const std::string& url, std::string& body, const work_events& events = {},
              std::size_t max_body = std::numeric_limits<std::size_t>::max());
 

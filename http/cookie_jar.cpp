@@ -79,6 +79,16 @@ std::vector<std::string_view> split(std::string_view s, char sep, bool honour_qu
     return parts;
 }
 
+// A control byte other than the tab (a lone CR, say) makes the whole cookie
+// invalid, as RFC 6265bis says: kept, it would be sent back inside the
+// Cookie line.
+bool holds_control(std::string_view cookie_text) {
+    return std::any_of(cookie_text.begin(), cookie_text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\t') || b == 0x7f;
+    });
+}
+
 } // namespace
 
 void cookie_jar::set_cookie(std::string_view header_value, std::string_view host,
@@ -94,6 +104,8 @@ void cookie_jar::set_cookie2(std::string_view header_value, std::string_view hos
 
 void cookie_jar::store(std::string_view cookie_text, bool version2, std::string_view host,
                        std::string_view request_path, std::int64_t now) {
+    if (holds_control(cookie_text))
+        return;
     // Set-Cookie values keep their quotes, so only Set-Cookie2 honours them.
     const std::vector<std::string_view> fields = split(cookie_text, ';', version2);
     const std::string_view pair = fields.front();

@@ -25,7 +25,8 @@ public:
     static constexpr std::size_t max_cookies = 3000;
 
     // `host` and `path` are those of the request that the reply answers;
-    // `now` is seconds since 1970 UTC, used for Expires and Max-Age.
+    // `now` is seconds since 1970 UTC, used for Expires and Max-Age. A
+    // cookie whose text holds a control byte other than the tab is ignored.
     void set_cookie(std::string_view header_value, std::string_view host, std::string_view path,
                     std::int64_t now);
     // Set-Cookie2 may list several cookies, separated by commas, with quoted values.

@@ -80,6 +80,22 @@ std::int32_t parse_content_length(std::string_view value) {
     return static_cast<std::int32_t>(n);
 }
 
+std::optional<std::int64_t> parse_body_length(std::string_view value) {
+    value = trim(value);
+    if (value.empty())
+        return std::nullopt;
+    std::int64_t n = 0;
+    for (char c : value) {
+        if (!is_digit(c))
+            return std::nullopt;
+        const int digit = c - '0';
+        if (n > (std::numeric_limits<std::int64_t>::max() - digit) / 10)
+            return std::nullopt;
+        n = n * 10 + digit;
+    }
+    return n;
+}
+
 std::optional<std::int64_t> parse_http_date_utc(std::string_view value) {
     const std::string_view s = trim(value);
     std::int64_t year = -1;

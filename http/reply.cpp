@@ -35,6 +35,7 @@ void reply_parser::start_reply(std::string_view status_line) {
     has_location_ = false;
     chunked_ = false;
     content_length_.reset();
+    lengths_differ_ = false;
     last_modified_.reset();
     head_done_ = false;
     accepted_ = false;
@@ -66,6 +67,8 @@ void reply_parser::header(std::string_view line, std::int64_t now) {
         chunked_ = chunked_ || ascii::icontains(value, "chunked");
     else if (ascii::iequals(name, "Content-Length") && !content_length_)
         content_length_ = std::string(value);
+    else if (ascii::iequals(name, "Content-Length"))
+        lengths_differ_ = lengths_differ_ || value != *content_length_;
     else if (ascii::iequals(name, "Last-Modified") && !last_modified_)
         last_modified_ = std::string(value);
 }
@@ -78,6 +81,12 @@ std::int32_t reply_parser::announced_length() const {
 
 std::int32_t reply_parser::content_length() const {
     return content_length_ ? parse_content_length(*content_length_) : -1;
+}
+
+std::optional<std::int64_t> reply_parser::body_length() const {
+    if (!content_length_ || lengths_differ_)
+        return std::nullopt;
+    return parse_body_length(*content_length_);
 }
 
 std::optional<std::int64_t> reply_parser::last_modified() const {

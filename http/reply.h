@@ -44,6 +44,11 @@ public:
     std::int32_t announced_length() const;
     // Content-Length as parse_content_length reads it; -1 when missing or bad.
     std::int32_t content_length() const;
+    // The final reply has a Content-Length header.
+    bool has_content_length() const { return content_length_.has_value(); }
+    // The length that frames the body, as parse_body_length reads it; nothing
+    // when it is unreadable, or when two Content-Length headers differ.
+    std::optional<std::int64_t> body_length() const;
     // Last-Modified in seconds since 1970 UTC; nothing when missing or bad.
     std::optional<std::int64_t> last_modified() const;
 
@@ -58,7 +63,8 @@ private:
     long status_ = 0;
     bool has_location_ = false;
     bool chunked_ = false;
-    std::optional<std::string> content_length_;
+    std::optional<std::string> content_length_; // the first one
+    bool lengths_differ_ = false;               // a later one differs from it
     std::optional<std::string> last_modified_;
     bool head_done_ = false;
     bool accepted_ = false;

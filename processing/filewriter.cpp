@@ -8,10 +8,18 @@
 namespace processing {
 
 filewriter::filewriter(const std::string& name, open_mode mode) : buffer(new char[buffer_bytes]) {
-    fd = fileio::open_file(name,
-                           mode == open_mode::exclusive ? fileio::open_mode::create_new
-                                                        : fileio::open_mode::write_create,
-                           error_code);
+    fileio::open_mode how = fileio::open_mode::write_create;
+    switch (mode) {
+    case open_mode::plain:
+        break;
+    case open_mode::exclusive:
+        how = fileio::open_mode::create_new;
+        break;
+    case open_mode::existing:
+        how = fileio::open_mode::write_no_link;
+        break;
+    }
+    fd = fileio::open_file(name, how, error_code);
     failed = !fd.valid();
     start_syncing();
 }

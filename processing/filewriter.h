@@ -22,6 +22,9 @@ public:
         // Created here and now; fails when anything, a link included, already
         // has the name. Used for the temporary file of a run.
         exclusive,
+        // Write-only into what already has the name (a FIFO or a device),
+        // never through a symbolic link and never creating a file.
+        existing,
     };
 
     static constexpr std::size_t buffer_bytes = 256 * 1024;

@@ -105,6 +105,16 @@ private:
 } // namespace
 
 hashmapper::hashmapper(const std::string& path) {
+    ::new (static_cast<void*>(map_storage)) map_type();
+    // Should the load throw, the map is not destroyed: see map_storage.
+    load(path);
+}
+
+hashmapper::~hashmapper() {
+    map().~map_type();
+}
+
+void hashmapper::load(const std::string& path) {
     // Only a regular file is read: a FIFO or a device gives an empty table.
     fileio::input file(path);
     if (!file.is_open())
@@ -112,12 +122,12 @@ hashmapper::hashmapper(const std::string& path) {
     const fileio::native_file fd = file.file();
 
     if (file.length() > 0)
-        map.reserve(entries_at_most(fd));
+        map().reserve(entries_at_most(fd));
 
     // The data is cut into pieces: a piece ends right after an LF, at 127
     // bytes, or where the data ends. CRs are dropped wherever they stand and a
     // Ctrl-Z ends the data.
-    entry_queue<decltype(map)> entries(map);
+    entry_queue<map_type> entries(map());
     char* piece = entries.piece();
     std::size_t length = 0;
     std::vector<char> buffer(1 << 16);

@@ -1,5 +1,7 @@
 // District table: callsign to RDA district, loaded once from an rda.txt file.
 // Plain C++, no Qt. Never changes after construction; the creator owns it.
+// A table that does not fit in memory throws std::bad_alloc from the
+// constructor.
 #pragma once
 
 #include "inline_string.h"
@@ -9,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -22,8 +25,10 @@ public:
     using value_type = inline_string<8>;
 
     // Loads every entry of the district file at `path`. A file that cannot be
-    // opened gives an empty table; nothing is reported.
+    // opened gives an empty table; nothing is reported. Throws std::bad_alloc
+    // (or std::length_error) when the table does not fit in memory.
     explicit hashmapper(const std::string& path);
+    ~hashmapper();
 
     hashmapper(const hashmapper&) = delete;
     hashmapper& operator=(const hashmapper&) = delete;
@@ -31,20 +36,20 @@ public:
     // The stored value for `key`, compared byte for byte; nullptr when absent.
     // The pointer stays valid for the life of the table.
     const value_type* find(std::string_view key) const {
-        auto it = key.size() <= key_type::in_place ? map.find(key_type(key)) : map.find(key);
-        return it == map.end() ? nullptr : &it->second;
+        auto it = key.size() <= key_type::in_place ? map().find(key_type(key)) : map().find(key);
+        return it == map().end() ? nullptr : &it->second;
     }
 
     // Starts fetching what a find of `key` will read, so that several
     // lookups can wait on main memory at the same time.
     void prefetch(std::string_view key) const {
         if (key.size() <= key_type::in_place)
-            map.prefetch(key_type(key));
+            map().prefetch(key_type(key));
         else
-            map.prefetch(key);
+            map().prefetch(key);
     }
 
-    std::size_t size() const { return map.size(); }
+    std::size_t size() const { return map().size(); }
 
     // A piece of a line holds at most this many bytes, so no key is longer.
     static constexpr std::size_t piece_bytes = 127;
@@ -106,9 +111,20 @@ private:
         void deallocate(T* p, std::size_t n) noexcept { release_bytes(p, n * sizeof(T)); }
         template <class U> bool operator==(const slot_allocator<U>&) const noexcept { return true; }
     };
-    absl::flat_hash_map<key_type, value_type, key_hash, key_equal,
-                        slot_allocator<std::pair<const key_type, value_type>>>
-        map;
+    using map_type = absl::flat_hash_map<key_type, value_type, key_hash, key_equal,
+                                         slot_allocator<std::pair<const key_type, value_type>>>;
+    // The map lives in storage of its own because a failed allocation can
+    // leave it unfit to be destroyed (absl sets the new capacity of a resize
+    // before it allocates, and marks a slot full before it constructs the
+    // entry): the constructor then leaves it as it is, so its memory is
+    // lost but nothing reads it again. Every other way, the destructor ends
+    // it.
+    alignas(map_type) unsigned char map_storage[sizeof(map_type)];
+    map_type& map() { return *std::launder(reinterpret_cast<map_type*>(map_storage)); }
+    const map_type& map() const {
+        return *std::launder(reinterpret_cast<const map_type*>(map_storage));
+    }
+    void load(const std::string& path);
 };
 
 } // namespace processing

@@ -2,8 +2,6 @@
 
 #include "fileio/paths.h"
 
-#include <optional>
-
 namespace processing {
 
 using fileio::folder_of;
@@ -52,10 +50,6 @@ bool run_output::finish(bool keep, int& error) {
         return false;
     }
     return true;
-}
-
-bool is_input(const std::optional<fileio::file_id>& input, const std::string& output) {
-    return input && fileio::id_of_name(output) == input;
 }
 
 void set_elapsed(run_result& result, std::chrono::steady_clock::time_point start) {

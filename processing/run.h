@@ -7,6 +7,7 @@
 #include "hashmapper.h"
 #include "processor.h"
 
+#include "fileio/clash.h"
 #include "fileio/replacement.h"
 
 #include <chrono>
@@ -89,10 +90,6 @@ private:
     filewriter out;
 };
 
-// Whether `output` names the very file that `input` opened (the log, or a
-// link to it, being its own output).
-bool is_input(const std::optional<fileio::file_id>& input, const std::string& output);
-
 void set_elapsed(run_result& result, std::chrono::steady_clock::time_point start);
 
 // The engine's part of a run: the whole input into the engine's writer, then
@@ -128,7 +125,9 @@ run_result tag_source(Source input, const std::string& output, const hashmapper*
         return result;
     }
     if constexpr (requires { input.id(); }) {
-        if (detail::is_input(input.id(), output)) {
+        // The log, or a second name of it, as its own output: the rename
+        // would replace the file being read.
+        if (fileio::clashes(fileio::output_ref(output), {input.id(), std::nullopt})) {
             result.status = run_status::output_unwritable;
             result.error = fileio::same_file;
             detail::set_elapsed(result, start);

@@ -28,7 +28,9 @@ public:
     // The file's length in bytes; -1 when it cannot be told (a pipe).
     std::int64_t length() const { return file.length(); }
     // Up to `count` bytes into `data`: the number read, 0 at the end, -1
-    // with errno set on a failure. Interrupted reads are retried.
+    // with errno set on a failure. Interrupted reads are retried. A regular
+    // file that ends before its length at open fails with errno
+    // fileio::became_shorter; one that grows is read to its new end.
     std::int64_t read(void* data, std::size_t count) { return file.read(data, count); }
     // Which file was opened, to tell whether an output would replace it.
     std::optional<fileio::file_id> id() const { return file.id(); }

@@ -17,7 +17,8 @@ std::string table_text_from_body(std::string_view body);
 bool looks_like_table(std::string_view body);
 
 // Saves `body` as the district table at `path`, replacing the old file whole
-// or not at all. False with `error` set to errno when it could not.
+// or not at all. False with `error` set (errno, or a code of fileio/file.h)
+// when it could not.
 bool save_table(const std::string& path, std::string_view body, int& error);
 
 } // namespace processing

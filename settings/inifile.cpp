@@ -263,8 +263,12 @@ std::int32_t inifile::read_integer(std::string_view section, std::string_view ke
 }
 
 void inifile::write_integer(std::string_view section, std::string_view key, std::int32_t value) {
-    // A symbolic link is written through, so the link itself stays in place.
-    const std::string target = fileio::link_target(file);
+    // A symbolic link is written through, so the link itself stays in place;
+    // a loop of links, or another user's link in a shared folder, is refused.
+    const fileio::write_target end = fileio::target_for_writing(file);
+    if (end.error != 0)
+        throw write_error(file);
+    const std::string& target = end.path;
     std::string contents;
     bool existed = true;
     switch (read_whole_file(target, contents)) {

@@ -1,11 +1,11 @@
 #include "update/update.h"
 
+#include "fileio/file.h"
+#include "fileio/replacement.h"
 #include "processing/hashmapper.h"
 #include "processing/tabletext.h"
 #include "settings/config.h"
 #include "settings/inifile.h"
-
-#include <cstring>
 
 namespace update {
 
@@ -61,12 +61,18 @@ result run(transport& net, const target& where, const callbacks& hooks) {
     if (hooks.downloaded)
         hooks.downloaded();
 
+    // Saving the table, handing it over and writing [Version] are one step
+    // that SIGINT, SIGTERM, SIGHUP or SIGPIPE cannot split: a signal that
+    // comes meanwhile ends the program once [Version] is written, so the next
+    // check never offers the installed copy again.
+    const fileio::ending_signals_deferred one_step;
+
     // The new table replaces the old whole or not at all; a failure leaves
     // the old file, the old table and the stored values as they were.
     int error = 0;
     if (!processing::save_table(where.table_path, body, error)) {
         r.what = outcome::save_failed;
-        r.detail = "Cannot create file \"" + where.table_path + "\". " + std::strerror(error);
+        r.detail = "Cannot create file \"" + where.table_path + "\". " + fileio::error_text(error);
         return r;
     }
     body = std::string(); // the saved copy is what counts now

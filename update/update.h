@@ -102,7 +102,8 @@ constexpr bool is_new(std::int32_t size, std::int32_t day, std::int32_t stored_s
 
 // Runs one update. Exceptions of ask, downloaded and installed pass
 // through; one thrown by a progress event ends the download as failed
-// (http::cancelled as cancelled).
+// (http::cancelled as cancelled). From the save of rda.txt to the write of
+// [Version] the ending signals are deferred (installed runs in between).
 result run(transport& net, const target& where, const callbacks& hooks);
 
 } // namespace update

@@ -1,5 +1,6 @@
 // zelmora-tag as a script would use it: outputs, messages and exit codes.
 #include "support/odd_files.h"
+#include "support/other_user.h"
 #include "support/output_names.h"
 #include "support/tempdir.h"
 
@@ -11,10 +12,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,11 +36,14 @@ struct outcome {
     std::string err; // standard error
 };
 
-// Where the program's standard input comes from.
+// Where the program's standard input comes from, and what else its start
+// sets.
 struct input {
     std::string piped;         // bytes written into a pipe
     std::string file;          // or: this file opened for reading
     std::string stdout_append; // standard output appended to this file
+    rlim_t address_space = 0;  // the program's RLIMIT_AS in bytes; 0: unchanged
+    std::string program = ZELMORA_TAG;
 };
 
 // Runs zelmora-tag with `args` (no shell), standard output and standard
@@ -60,11 +66,15 @@ outcome run(const tempdir& dir, const std::vector<std::string>& args, const inpu
         ::dup2(out_fd, STDOUT_FILENO);
         ::dup2(err_fd, STDERR_FILENO);
         ::close(pipe_fds[1]);
-        std::vector<char*> argv{const_cast<char*>(ZELMORA_TAG)};
+        if (in.address_space != 0) {
+            const rlimit limit{in.address_space, in.address_space};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        std::vector<char*> argv{const_cast<char*>(in.program.c_str())};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(ZELMORA_TAG, argv.data());
+        ::execv(in.program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(pipe_fds[0]);
@@ -159,7 +169,7 @@ TEST_F(Cli, helpAndVersion) {
     auto help = run(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(contains(help.out, "Usage: zelmora-tag"));
-    for (const char* code : {"  0  ", "  2  ", "  3  ", "  4  ", "  5  "})
+    for (const char* code : {"  0  ", "  2  ", "  3  ", "  4  ", "  5  ", " 141,"})
         EXPECT_TRUE(contains(help.out, code)) << code;
     for (const char* option : {"--table", "--output", "--missing", "--quiet", "--version"})
         EXPECT_TRUE(contains(help.out, option)) << option;
@@ -232,6 +242,58 @@ TEST_P(NoTable, errorExitFiveNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Table, NoTable, ::testing::ValuesIn(no_tables),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELMORA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELMORA_ASAN 1
+#endif
+#endif
+
+// A district table of `entries` distinct callsigns.
+std::string generated_table(int entries) {
+    std::string table;
+    table.reserve(static_cast<std::size_t>(entries) * 16);
+    char line[32];
+    for (int i = 0; i < entries; ++i) {
+        std::snprintf(line, sizeof line, "UA%07d=XY-12\r\n", i);
+        table += line;
+    }
+    return table;
+}
+
+// A table too large for the memory the program may have is a clear failure,
+// exit status 5 with nothing written, not an abort; the same limit leaves
+// room for a table of ordinary size.
+TEST_F(Cli, tableBeyondMemory_exitsFiveNothingWritten) {
+#ifdef ZELMORA_ASAN
+    GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit";
+#endif
+    constexpr rlim_t limit = rlim_t(64) << 20;
+    write_file(dir.file("log.adi"), one_contact);
+    write_file(dir.file("small.txt"), generated_table(100'000) + "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("big\x1b[2J.txt"), generated_table(2'000'000));
+
+    auto small =
+        run(dir, {"--table", dir.file("small.txt"), dir.file("log.adi")}, {{}, {}, {}, limit});
+    EXPECT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(read_file(dir.file("log_RDA.adi")), one_contact_tagged);
+    std::filesystem::remove(dir.file("log_RDA.adi"));
+
+    const auto before = names_in(dir.path());
+    for (const std::vector<std::string>& logs :
+         {std::vector<std::string>{dir.file("log.adi")}, std::vector<std::string>{"-"}}) {
+        std::vector<std::string> args{"--table", dir.file("big\x1b[2J.txt")};
+        args.insert(args.end(), logs.begin(), logs.end());
+        auto o = run(dir, args, {one_contact, {}, {}, limit});
+        EXPECT_EQ(o.status, 5) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "zelmora-tag: not enough memory to load the district table " +
+                             dir.file("big\\x1b[2J.txt") + "\n");
+        EXPECT_EQ(names_in(dir.path()), before);
+    }
+}
+
 // Looked up means a U or R call of its declared length: the others are not
 // counted as missing.
 const std::string mixed_log = "<CALL:6>UA9XYZ <EOR>\r\n"
@@ -265,6 +327,80 @@ TEST_F(Cli, missing_listsCallsNotFoundMostFrequentFirstAfterTheLine) {
         << lines[4];
     EXPECT_EQ(lines[5], "RA1CC 1");
     EXPECT_EQ(o.err, "");
+}
+
+// The bytes of `text` that a terminal would act on: controls other than the
+// line feed, DEL and the C1 controls in UTF-8.
+std::string raw_controls(const std::string& text) {
+    std::string found;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xc2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+        if ((c < 0x20 && c != '\n') || c == 0x7f || c1)
+            found += std::to_string(i) + " ";
+    }
+    return found;
+}
+
+// Escape sequences in a log's callsigns and in file names reach the
+// terminal escaped, on standard output and standard error alike; the tagged
+// log keeps its bytes, and Cyrillic names stay readable.
+TEST_F(Cli, controlBytesInNamesAndCallsigns_printedEscaped) {
+    const std::string title = "\x1b]0;owned\a";
+    const std::string log = dir.file("log" + title + ".adi");
+    const std::string call = "UA\x1b[2J\xc2\x9b"
+                             "1m";
+    const std::string contacts = one_contact + "<CALL:10>" + call + " <EOR>\r\n";
+    write_file(log, contacts);
+    write_file(dir.file("журнал.adi"), one_contact);
+
+    auto o = tag({"--missing", log, dir.file("журнал.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(raw_controls(o.out), "") << o.out;
+    auto lines = lines_of(o.out);
+    ASSERT_EQ(lines.size(), 3u) << o.out;
+    EXPECT_TRUE(lines[0].starts_with(dir.file("log\\x1b]0;owned\\x07_RDA.adi: 2 CALL fields")))
+        << lines[0];
+    EXPECT_EQ(lines[1], "UA\\x1b[2J\\xc2\\x9b1m 1");
+    EXPECT_TRUE(lines[2].starts_with(dir.file("журнал_RDA.adi: "))) << lines[2];
+    std::string tagged = contacts;
+    tagged.replace(0, one_contact.size(), one_contact_tagged);
+    EXPECT_EQ(read_file(dir.file("log" + title + "_RDA.adi")), tagged);
+
+    const std::string other_table = dir.file("none" + title + ".txt");
+    const std::vector<std::vector<std::string>> failures = {
+        {"--table", table, dir.file("none" + title + ".adi")},         // cannot open
+        {"--table", other_table, log},                                 // no table
+        {"--table", table, "--frobnicate" + title, log},               // unknown option
+        {"--table", table, "-o", log, log},                            // the log itself
+        {"--table", table, log, dir.file("log" + title + "_RDA.adi")}, // another log's output
+        {"--update", "--frobnicate" + title},                          // cannot go with --update
+    };
+    for (const auto& args : failures) {
+        auto failed = run(dir, args);
+        EXPECT_NE(failed.status, 0) << args.back();
+        EXPECT_NE(failed.err.find("\\x1b"), std::string::npos) << failed.err;
+        EXPECT_EQ(raw_controls(failed.err), "") << failed.err;
+        EXPECT_EQ(raw_controls(failed.out), "") << failed.out;
+    }
+}
+
+// The folders that --help names are escaped too: a copy of the program in
+// a folder whose name holds an escape sequence.
+TEST(CliHelp, folderWithControlBytes_printedEscaped) {
+    tempdir dir;
+    const std::string folder = dir.file("bin\x1b]0;owned\a");
+    std::filesystem::create_directory(folder);
+    const std::string program = folder + "/zelmora-tag";
+    std::filesystem::copy_file(ZELMORA_TAG, program);
+    input in;
+    in.program = program;
+    auto o = run(dir, {"--help"}, in);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(raw_controls(o.out), "") << o.out;
+    EXPECT_TRUE(contains(o.out, dir.file("bin\\x1b]0;owned\\x07/"))) << o.out;
 }
 
 TEST_F(Cli, withoutMissing_onlyTheCountIsShown) {
@@ -347,6 +483,134 @@ TEST_F(Cli, outputOption_writesIntoFifosAndThroughLinks) {
     EXPECT_EQ(names_in(dir.path()),
               (std::vector<std::string>{"fifo", "link.adi", "my.adi", "rda.txt", "target.adi"}));
 }
+
+// Whatever another user may have put at a derived output name (a FIFO, a
+// link to a device, to a FIFO, to a file or to a folder) is replaced by the
+// tagged log through the rename: never opened, never followed, so the run
+// neither waits on a FIFO nor writes into what a link leads to.
+struct DerivedNameCase {
+    const char* name;
+    std::function<void(const tempdir& dir)> make; // puts something at h_RDA.adi
+};
+
+void PrintTo(const DerivedNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const DerivedNameCase derived_names[] = {
+    {"fifo", [](const tempdir& d) { testsupport::make_fifo(d.file("h_RDA.adi")); }},
+    {"linkToFifo",
+     [](const tempdir& d) {
+         testsupport::make_fifo(d.file("other/fifo"));
+         std::filesystem::create_symlink(d.file("other/fifo"), d.file("h_RDA.adi"));
+     }},
+    {"linkToDevNull",
+     [](const tempdir& d) { std::filesystem::create_symlink("/dev/null", d.file("h_RDA.adi")); }},
+    {"linkToFile",
+     [](const tempdir& d) {
+         write_file(d.file("other/precious"), "keep me");
+         std::filesystem::create_symlink(d.file("other/precious"), d.file("h_RDA.adi"));
+     }},
+    {"linkToFolder",
+     [](const tempdir& d) {
+         std::filesystem::create_symlink(d.file("other"), d.file("h_RDA.adi"));
+     }},
+};
+
+class CliDerivedName : public ::testing::TestWithParam<DerivedNameCase> {};
+
+TEST_P(CliDerivedName, whatStandsThere_isReplacedNeverOpened) {
+    tempdir dir;
+    write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("h.adi"), one_contact);
+    std::filesystem::create_directory(dir.file("other"));
+    GetParam().make(dir);
+    const auto others = names_in(dir.file("other"));
+    const std::string precious = dir.file("other/precious");
+    testsupport::watchdog hang(30);
+    auto o = run(dir, {"--table", dir.file("rda.txt"), dir.file("h.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.out.starts_with(dir.file("h_RDA.adi") + ": ")) << o.out;
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("h_RDA.adi")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("h_RDA.adi")));
+    EXPECT_EQ(read_file(dir.file("h_RDA.adi")), one_contact_tagged);
+    EXPECT_EQ(names_in(dir.file("other")), others);
+    if (testsupport::exists(precious)) {
+        EXPECT_EQ(read_file(precious), "keep me");
+    }
+    if (testsupport::exists(dir.file("other/fifo"))) {
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.file("other/fifo")));
+    }
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"h.adi", "h_RDA.adi", "other", "rda.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliDerivedName, ::testing::ValuesIn(derived_names),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// -o through another user's link in a shared sticky folder is refused with
+// exit status 4 and the link named, at any point of a chain: the file or
+// FIFO the link leads to is never written or opened. In a folder that is not
+// sticky, where the kernel follows such a link, so does -o.
+struct PlantedCase {
+    const char* name;
+    const char* output;  // in the test's folder
+    const char* refused; // the link named in the refusal; null: followed
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const PlantedCase planted_links[] = {
+    {"toRootsFile", "pub/out.adi", "pub/out.adi"},
+    {"toFifo", "pub/fifo.adi", "pub/fifo.adi"},
+    {"behindRootsOwnLink", "pub/mine.adi", "pub/out.adi"},
+    {"inFolderNotSticky", "open/out.adi", nullptr},
+};
+
+class CliPlantedLink : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(CliPlantedLink, outputOption_othersLinkInSharedFolder) {
+    if (!testsupport::can_switch_user())
+        GTEST_SKIP() << "needs root to act as a second user";
+    tempdir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\n");
+    write_file(dir.file("log.adi"), one_contact);
+    write_file(dir.file("precious"), "root's file");
+    testsupport::make_fifo(dir.file("fifo"));
+    ASSERT_TRUE(testsupport::make_shared_folder(dir.file("pub")));
+    ASSERT_EQ(::mkdir(dir.file("open").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.file("open").c_str(), 0777), 0);
+    ASSERT_TRUE(testsupport::plant_link(dir.file("precious"), dir.file("pub/out.adi")));
+    ASSERT_TRUE(testsupport::plant_link(dir.file("fifo"), dir.file("pub/fifo.adi")));
+    ASSERT_TRUE(testsupport::plant_link(dir.file("precious"), dir.file("open/out.adi")));
+    ASSERT_EQ(::symlink("out.adi", dir.file("pub/mine.adi").c_str()), 0);
+
+    const PlantedCase& c = GetParam();
+    testsupport::watchdog hang(30);
+    auto o =
+        run(dir, {"--table", dir.file("rda.txt"), "-o", dir.file(c.output), dir.file("log.adi")});
+    if (c.refused) {
+        EXPECT_EQ(o.status, 4) << o.err;
+        EXPECT_TRUE(contains(o.err, "will not write " + dir.file(c.refused) + ": ")) << o.err;
+        EXPECT_EQ(read_file(dir.file("precious")), "root's file");
+        EXPECT_EQ(o.out, "");
+    } else {
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(read_file(dir.file("precious")), one_contact_tagged);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(c.output)));
+    EXPECT_EQ(names_in(dir.file("pub")),
+              (std::vector<std::string>{"fifo.adi", "mine.adi", "out.adi"}));
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"fifo", "log.adi", "open", "precious", "pub", "rda.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliPlantedLink, ::testing::ValuesIn(planted_links),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An output that is the log being read (or the table) is refused with exit
 // status 4, and the file keeps its contents.
@@ -478,6 +742,27 @@ TEST_F(Cli, outputThatIsAnotherLog_isRefusedBeforeAnyWrite) {
     EXPECT_TRUE(testsupport::exists(dir.file("other_RDA.adi")));
 }
 
+// A second log named through another path to the first log's output, which
+// does not exist yet (a link to the folder, "./"): the first log is refused,
+// so its output is neither written nor then read as a log, in either order.
+TEST_F(Cli, outputNotYetThereNamedAsAnotherLog_isRefused) {
+    write_file(dir.file("a.adi"), one_contact);
+    ASSERT_EQ(::symlink(".", dir.file("sub").c_str()), 0);
+    const std::vector<std::pair<std::string, std::string>> orders = {
+        {dir.file("a.adi"), dir.file("sub/a_RDA.adi")},
+        {dir.file("sub/a_RDA.adi"), dir.file("a.adi")},
+        {dir.file("a.adi"), dir.folder() + "./a_RDA.adi"},
+    };
+    for (const auto& [first, second] : orders) {
+        SCOPED_TRACE(first + " " + second);
+        auto o = tag({first, second});
+        EXPECT_EQ(o.status, 4);
+        EXPECT_TRUE(contains(o.err, "refusing " + dir.file("a.adi") + ": its output")) << o.err;
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.adi", "rda.txt", "sub"}));
+        EXPECT_EQ(read_file(dir.file("a.adi")), one_contact);
+    }
+}
+
 // A log that is a link to its own output is refused, and the output (which
 // is the log's data) is kept.
 TEST_F(Cli, logLinkedToItsOutput_isRefused) {
@@ -507,6 +792,43 @@ TEST_F(Cli, reportThatCannotBeWritten_exitsOne) {
     EXPECT_EQ(shell_status(command + " >/dev/null"), 0);
     EXPECT_EQ(shell_status(std::string(ZELMORA_TAG) + " --help >/dev/full 2>/dev/null"), 1);
     EXPECT_TRUE(testsupport::exists(dir.file("my_RDA.adi")));
+}
+
+// A reader of the tagged log that quits (zelmora-tag - < log | head) ends the
+// program as in any pipeline, with 141; started with SIGPIPE ignored, the
+// failed write is reported with status 4 instead.
+TEST_F(Cli, pipeReaderQuits_exits141_orFourWhenIgnored) {
+    write_file(dir.file("my.adi"), one_contact);
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "ignored" : "default");
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe(pipe_fds), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipe_fds[0]);
+            if (ignored)
+                std::signal(SIGPIPE, SIG_IGN);
+            int in = ::open(dir.file("my.adi").c_str(), O_RDONLY);
+            int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(in, STDIN_FILENO);
+            ::dup2(pipe_fds[1], STDOUT_FILENO);
+            ::dup2(err, STDERR_FILENO);
+            ::execl(ZELMORA_TAG, ZELMORA_TAG, "--table", table.c_str(), "-",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), ignored ? 4 : 141);
+        if (ignored) {
+            EXPECT_TRUE(contains(read_file(dir.file("err")), "Broken pipe"));
+        }
+        std::filesystem::remove(dir.file("err"));
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"my.adi", "rda.txt"}));
 }
 
 using testsupport::SignalCase;

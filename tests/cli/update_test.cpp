@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -131,6 +132,18 @@ const Case cases[] = {
      0,
      "installed",
      true},
+    {"cantDownload_lengthUnreadable",
+     {head, "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775813\r\n\r\n" + served},
+     "--yes",
+     11,
+     "unreadable Content-Length",
+     false},
+    {"cantDownload_lengthTooLarge",
+     {head, "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n" + served},
+     "--yes",
+     11,
+     "larger than",
+     false},
 };
 
 class Outcomes : public CliUpdate, public testing::WithParamInterface<Case> {};
@@ -201,6 +214,17 @@ TEST_F(CliUpdate, tableUnwritable_exitsTwelveConfigUntouched) {
     EXPECT_EQ(read_file(dir.file("Config.ini")), "[General]\r\nLanguage=1\r\n");
 }
 
+TEST_F(CliUpdate, tableLinkLoop_exitsTwelveLinkKept) {
+    serve({once(head), once(ok)});
+    fs::remove(dir.file("rda.txt"));
+    fs::create_symlink("rda.txt", dir.file("rda.txt"));
+    const outcome o = run("--update --yes --url " + url());
+    EXPECT_EQ(o.status, 12) << o.err;
+    EXPECT_NE(o.err.find("rda.txt"), std::string::npos) << o.err;
+    EXPECT_TRUE(fs::is_symlink(dir.file("rda.txt")));
+    EXPECT_EQ(read_file(dir.file("Config.ini")), "[General]\r\nLanguage=1\r\n");
+}
+
 TEST_F(CliUpdate, settingsRefused_exitsThirteenTableInPlace) {
     serve({once(head), once(ok)});
     fs::remove(dir.file("Config.ini"));
@@ -209,6 +233,76 @@ TEST_F(CliUpdate, settingsRefused_exitsThirteenTableInPlace) {
     EXPECT_EQ(o.status, 13) << o.err;
     EXPECT_NE(o.err.find("Unable to write to"), std::string::npos) << o.err;
     EXPECT_EQ(read_file(dir.file("rda.txt")), saved);
+}
+
+// A --url that is no plain http address with a host is bad usage, found
+// before any request, and is echoed with control bytes and DEL escaped. Well-formed ones go on to the request (nothing listens: 10).
+TEST_F(CliUpdate, malformedUrl_exitsTwoEchoedEscaped) {
+    const std::string port = std::to_string(http_test::dead_port());
+    struct UrlCase {
+        const char* name;
+        std::string url; // shell-quoted
+        int status;
+        const char* echoed; // in the message, for a refused one
+    };
+    const UrlCase cases[] = {
+        {"otherScheme", "ftp://127.0.0.1/rda.txt", 2, "ftp://127.0.0.1/rda.txt"},
+        {"schemeOnly", "ftp:", 2, "ftp:"},
+        {"https", "https://127.0.0.1/rda.txt", 2, "https://"},
+        {"noHost", "http://:" + port + "/rda.txt", 2, "http://:"},
+        {"nothingAfterScheme", "http://", 2, "http://"},
+        {"spaceInHost", "'http://rda host/rda.txt'", 2, "rda host"},
+        {"spaceInPath", "'http://127.0.0.1/rda txt'", 2, "rda txt"},
+        {"lineEndsInPath", "'http://127.0.0.1/rda.txt\r\nX-Evil: 1'", 2,
+         "rda.txt\\x0d\\x0aX-Evil: 1"},
+        {"tabInPath", "'http://127.0.0.1/\t'", 2, "/\\x09"},
+        {"nonAsciiHost", "'http://\xd1\x80\xd0\xb4\xd0\xb0/rda.txt'", 2, "http://\xd1\x80\xd0\xb4"},
+        {"userInfo", "http://me@127.0.0.1/rda.txt", 2, "me@"},
+        {"portZero", "http://127.0.0.1:0/rda.txt", 2, ":0/"},
+        {"portTooLarge", "http://127.0.0.1:65536/rda.txt", 2, ":65536"},
+        {"emptyPort", "http://127.0.0.1:/rda.txt", 2, ":/"},
+        {"wellFormed", "http://127.0.0.1:" + port + "/rda.txt", 10, nullptr},
+        {"upperCaseScheme", "HTTP://127.0.0.1:" + port + "/rda.txt", 10, nullptr},
+        {"noPath", "http://127.0.0.1:" + port, 10, nullptr},
+        {"ipv6", "'http://[::1]:" + port + "/rda.txt'", 10, nullptr},
+    };
+    for (const UrlCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const outcome o = run("--update --yes --url " + c.url);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(o.out, "");
+        if (c.echoed) {
+            EXPECT_NE(o.err.find("--url needs an http address"), std::string::npos) << o.err;
+            EXPECT_NE(o.err.find(c.echoed), std::string::npos) << o.err;
+            EXPECT_EQ(std::count_if(o.err.begin(), o.err.end(),
+                                    [](char ch) {
+                                        return static_cast<unsigned char>(ch) < 0x20 ||
+                                               static_cast<unsigned char>(ch) == 0x7f;
+                                    }),
+                      1) // the final line end only
+                << o.err;
+        }
+        EXPECT_EQ(read_file(dir.file("rda.txt")), oldTable);
+    }
+}
+
+// An address that holds an escape sequence is echoed escaped in the error,
+// and nothing is written.
+TEST_F(CliUpdate, urlWithControlBytes_echoedEscaped) {
+    const outcome o =
+        run("--update --yes --url 'http://127.0.0.1:" + std::to_string(http_test::dead_port()) +
+            "/rda\x1b]0;owned\a.txt'");
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.err.find("rda\\x1b]0;owned\\x07.txt"), std::string::npos) << o.err;
+    for (const std::string* text : {&o.out, &o.err})
+        EXPECT_EQ(std::count_if(text->begin(), text->end(),
+                                [](char c) {
+                                    const auto b = static_cast<unsigned char>(c);
+                                    return (b < 0x20 && b != '\n') || b == 0x7f;
+                                }),
+                  0)
+            << *text;
+    EXPECT_EQ(read_file(dir.file("rda.txt")), oldTable);
 }
 
 TEST_F(CliUpdate, badUsage_exitsTwo) {

@@ -11,9 +11,12 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using testsupport::tempdir;
 using testsupport::write_file;
@@ -152,6 +155,47 @@ TEST(Input, regularFile_givesLengthIdAndBytes) {
     EXPECT_EQ(piped.read(bytes, sizeof bytes), 0);
 }
 
+// A file that another program cuts short while it is read fails the read
+// that finds its end early; one that grows is read to its new end. What
+// counts is the length at open, from where reading started.
+TEST(Input, fileCutShortWhileRead_failsAtItsEnd_grownFileReadWhole) {
+    tempdir dir;
+    char bytes[16];
+    write_file(dir.file("cut"), "0123456789");
+    fileio::input cut(dir.file("cut"));
+    EXPECT_EQ(cut.read(bytes, 4), 4);
+    ASSERT_EQ(::truncate(dir.file("cut").c_str(), 6), 0);
+    EXPECT_EQ(cut.read(bytes, sizeof bytes), 2);
+    errno = 0;
+    EXPECT_EQ(cut.read(bytes, sizeof bytes), -1);
+    EXPECT_EQ(errno, fileio::became_shorter);
+    EXPECT_EQ(fileio::error_text(fileio::became_shorter),
+              "The file became shorter while it was read");
+
+    // Cut exactly where reading stands: the next read finds the end early.
+    write_file(dir.file("at"), "0123456789");
+    fileio::input at(dir.file("at"));
+    EXPECT_EQ(at.read(bytes, 4), 4);
+    ASSERT_EQ(::truncate(dir.file("at").c_str(), 4), 0);
+    EXPECT_EQ(at.read(bytes, sizeof bytes), -1);
+
+    write_file(dir.file("grown"), "0123456789");
+    fileio::input grown(dir.file("grown"));
+    EXPECT_EQ(grown.read(bytes, 4), 4);
+    write_file(dir.file("grown"), "0123456789abcd");
+    EXPECT_EQ(grown.read(bytes, sizeof bytes), 10);
+    EXPECT_EQ(grown.read(bytes, sizeof bytes), 0);
+
+    // Standard input redirected from a file, a part of it read already.
+    write_file(dir.file("rest"), "0123456789");
+    const int fd = ::open(dir.file("rest").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 7, SEEK_SET), 7);
+    fileio::input rest(fileio::from_descriptor(fd), true);
+    EXPECT_EQ(rest.read(bytes, sizeof bytes), 3);
+    EXPECT_EQ(rest.read(bytes, sizeof bytes), 0);
+}
+
 TEST(ReadWholeFile, limitIsExact_missingAndOddFilesTold) {
     tempdir dir;
     std::string out = "stale";
@@ -183,32 +227,111 @@ struct LinkCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links; // name -> what it holds
     std::string path;
-    std::string expected;
+    std::string expected; // the end of the chain
+    int error;            // or the failure
 };
 
-// link_target() gives what a write through the name reaches.
-TEST(Paths, linkTarget_followsChainsRelativeToEachLink) {
+// target_for_writing() gives what a write through the name reaches, and
+// refuses a chain it cannot end.
+TEST(Paths, targetForWriting_followsChainsRelativeToEachLink) {
     tempdir dir;
     std::filesystem::create_directory(dir.file("sub"));
     const LinkCase cases[] = {
-        {"plainFile", {}, "f", "f"},
-        {"absoluteLink", {{"l", dir.file("sub/t")}}, "l", dir.file("sub/t")},
-        {"relativeLinkInSubfolder", {{"sub/l", "t"}}, "sub/l", dir.file("sub/t")},
-        {"chain", {{"a", "sub/b"}, {"sub/b", "c"}}, "a", dir.file("sub/c")},
-        {"loop", {{"x", "y"}, {"y", "x"}}, "x", dir.file("x")},
+        {"plainFile", {}, "f", "f", 0},
+        {"absoluteLink", {{"l", dir.file("sub/t")}}, "l", dir.file("sub/t"), 0},
+        {"relativeLinkInSubfolder", {{"sub/l", "t"}}, "sub/l", dir.file("sub/t"), 0},
+        {"chain", {{"a", "sub/b"}, {"sub/b", "c"}}, "a", dir.file("sub/c"), 0},
+        {"loop", {{"x", "y"}, {"y", "x"}}, "x", "", ELOOP},
+        {"selfLoop", {{"x", "x"}}, "x", "", ELOOP},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& [name, holds] : c.links)
             ASSERT_EQ(::symlink(holds.c_str(), dir.file(name).c_str()), 0);
-        std::string got = fileio::link_target(dir.file(c.path));
-        EXPECT_EQ(
-            std::filesystem::path(got).lexically_normal(),
-            std::filesystem::path(c.expected.front() == '/' ? c.expected : dir.file(c.expected))
-                .lexically_normal());
+        const fileio::write_target got = fileio::target_for_writing(dir.file(c.path));
+        EXPECT_EQ(got.error, c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(
+                std::filesystem::path(got.path).lexically_normal(),
+                std::filesystem::path(c.expected.front() == '/' ? c.expected : dir.file(c.expected))
+                    .lexically_normal());
+        }
         for (const auto& link : c.links)
             std::filesystem::remove(dir.file(link.first));
     }
+}
+
+// The kernel follows at most 40 links in one lookup; so does a write.
+TEST(Paths, targetForWriting_fortyLinksFollowedOneMoreRefused) {
+    tempdir dir;
+    for (int i = 0; i < 41; ++i)
+        ASSERT_EQ(::symlink(("l" + std::to_string(i + 1)).c_str(),
+                            dir.file("l" + std::to_string(i)).c_str()),
+                  0);
+    const fileio::write_target forty = fileio::target_for_writing(dir.file("l1"));
+    EXPECT_EQ(forty.error, 0);
+    EXPECT_EQ(forty.path, dir.file("l41"));
+    EXPECT_EQ(fileio::target_for_writing(dir.file("l0")).error, ELOOP);
+    EXPECT_EQ(fileio::link_end(dir.file("l0")), dir.file("l0"));
+    EXPECT_EQ(fileio::link_end(dir.file("l1")), dir.file("l41"));
+}
+
+struct FollowCase {
+    const char* name;
+    uid_t user;
+    uid_t link_owner;
+    mode_t folder_mode;
+    uid_t folder_owner;
+    bool followed;
+};
+
+// The kernel's protected_symlinks rule, whatever the machine's setting.
+TEST(Paths, mayFollowLink_theKernelsRule) {
+    const FollowCase cases[] = {
+        {"ownLinkInSharedFolder", 0, 0, 01777, 0, true},
+        {"othersLinkInSharedFolder", 0, 1000, 01777, 0, false},
+        {"othersLinkInStickyFolderOnlyGroupWritable", 0, 1000, 01775, 0, true},
+        {"othersLinkInWorldWritableFolderNotSticky", 0, 1000, 0777, 0, true},
+        {"linkOfTheFoldersOwner", 0, 1000, 01777, 1000, true},
+        {"rootsLinkInRootsSharedFolder", 1000, 0, 01777, 0, true},
+        {"thirdUsersLinkInSharedFolder", 1000, 1001, 01777, 0, false},
+    };
+    for (const FollowCase& c : cases)
+        EXPECT_EQ(fileio::may_follow_link(c.user, c.link_owner, c.folder_mode, c.folder_owner),
+                  c.followed)
+            << c.name;
+}
+
+// Another user's link in a sticky world-writable folder is not followed for
+// a write, alone or at any point of a chain; where the kernel would follow
+// it (a folder that is not sticky), so does a write.
+TEST(Paths, othersLinkInSharedFolder_isRefusedForWriting) {
+    if (!testsupport::can_switch_user())
+        GTEST_SKIP() << "needs root to act as a second user";
+    tempdir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string pub = dir.file("pub");
+    const std::string open_folder = dir.file("open");
+    ASSERT_TRUE(testsupport::make_shared_folder(pub));
+    ASSERT_EQ(::mkdir(open_folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(open_folder.c_str(), 0777), 0);
+    const std::string precious = dir.file("precious");
+    write_file(precious, "root's file");
+    ASSERT_TRUE(testsupport::plant_link(precious, pub + "/out.adi"));
+    ASSERT_TRUE(testsupport::plant_link(precious, open_folder + "/out.adi"));
+    ASSERT_EQ(::symlink("out.adi", (pub + "/mine").c_str()), 0);
+    ASSERT_EQ(::symlink(precious.c_str(), (pub + "/own").c_str()), 0);
+
+    const fileio::write_target planted = fileio::target_for_writing(pub + "/out.adi");
+    EXPECT_EQ(planted.error, fileio::unsafe_link);
+    EXPECT_EQ(planted.link, pub + "/out.adi");
+    const fileio::write_target chained = fileio::target_for_writing(pub + "/mine");
+    EXPECT_EQ(chained.error, fileio::unsafe_link);
+    EXPECT_EQ(chained.link, pub + "/out.adi");
+    EXPECT_EQ(fileio::target_for_writing(pub + "/own").path, precious);
+    EXPECT_EQ(fileio::target_for_writing(open_folder + "/out.adi").path, precious);
+    // Reading is not this rule's business.
+    EXPECT_EQ(fileio::link_end(pub + "/out.adi"), precious);
 }
 
 TEST(Paths, folderOf_keepsTrailingSeparator) {

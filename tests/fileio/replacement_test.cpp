@@ -27,6 +27,7 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -283,6 +284,70 @@ TEST_P(EndingSignal, removesLiveTempsAndExitsWith128PlusSignal) {
 INSTANTIATE_TEST_SUITE_P(Table, EndingSignal, ::testing::ValuesIn(testsupport::ending_signals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// How a test sends a signal to its own process while signals are deferred.
+struct DeferredCase {
+    const char* name;
+    int signal;
+    bool from_other_thread; // a thread that does not block it takes it
+};
+
+void PrintTo(const DeferredCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const DeferredCase deferred_cases[] = {
+    {"interruptOnThisThread", SIGINT, false},
+    {"terminateOnAnotherThread", SIGTERM, true},
+    {"brokenPipeOnThisThread", SIGPIPE, false},
+};
+
+class DeferredSignal : public ::testing::TestWithParam<DeferredCase> {};
+
+// A signal that comes while ending signals are deferred lets the scopes run
+// to their end, and then ends the program as it would have: the temporary
+// files removed, 128 + the signal. Nothing after the outermost scope runs.
+TEST_P(DeferredSignal, actsWhenTheOutermostScopeEnds) {
+    tempdir dir;
+    const DeferredCase& c = GetParam();
+    pid_t child = ::fork();
+    if (child == 0) {
+        fileio::remove_temp_files_on_signals();
+        replacement_file live(dir.file("a"));
+        {
+            fileio::ending_signals_deferred outer;
+            {
+                fileio::ending_signals_deferred inner;
+                if (c.from_other_thread) {
+                    // Started inside the scopes, it would inherit the mask: it
+                    // unblocks the signal for itself first.
+                    std::thread taker([&] {
+                        sigset_t set;
+                        sigemptyset(&set);
+                        sigaddset(&set, c.signal);
+                        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+                        pthread_kill(pthread_self(), c.signal);
+                    });
+                    taker.join();
+                } else {
+                    ::raise(c.signal);
+                }
+                write_file(dir.file("inner done"), "");
+            }
+            write_file(dir.file("outer done"), "");
+        }
+        write_file(dir.file("went on"), "");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"inner done", "outer done"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeferredSignal, ::testing::ValuesIn(deferred_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Started under nohup, a hang-up stays ignored.
 TEST(EndingSignalIgnored, ignoredHangUp_staysIgnored) {
     pid_t child = ::fork();
@@ -318,6 +383,38 @@ TEST(WriteAtomically, throughLink_replacesTargetInItsFolderAndKeepsLink) {
     ASSERT_EQ(::symlink("real/new.ini", dir.file("Config.ini").c_str()), 0);
     ASSERT_TRUE(fileio::write_file_atomically(dir.file("Config.ini"), "[General]", error));
     EXPECT_EQ(read_file(dir.file("real/new.ini")), "[General]");
+}
+
+// A loop of links (or a chain too long to follow) is no file to write: the
+// write is refused and the link stays a link.
+TEST(WriteAtomically, linkLoop_isRefusedAndKept) {
+    tempdir dir;
+    ASSERT_EQ(::symlink("rda.txt", dir.file("rda.txt").c_str()), 0);
+    int error = 0;
+    EXPECT_FALSE(fileio::write_file_atomically(dir.file("rda.txt"), "new", error));
+    EXPECT_EQ(error, ELOOP);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("rda.txt")));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"rda.txt"});
+}
+
+// Another user's link in a shared sticky folder, leading to a file of
+// root's, is refused: root's file keeps its contents and the link stays.
+TEST(WriteAtomically, othersLinkInSharedFolder_isRefusedAndTargetKept) {
+    if (!testsupport::can_switch_user())
+        GTEST_SKIP() << "needs root to act as a second user";
+    tempdir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_TRUE(testsupport::make_shared_folder(dir.file("pub")));
+    write_file(dir.file("precious"), "root's file");
+    ASSERT_TRUE(testsupport::plant_link(dir.file("precious"), dir.file("pub/rda.txt")));
+    int error = 0;
+    EXPECT_FALSE(fileio::write_file_atomically(dir.file("pub/rda.txt"), "new", error));
+    EXPECT_EQ(error, fileio::unsafe_link);
+    EXPECT_NE(fileio::error_text(error).find("symbolic link"), std::string::npos);
+    EXPECT_EQ(read_file(dir.file("precious")), "root's file");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("pub/rda.txt")));
+    EXPECT_EQ(names_in(dir.file("pub")), std::vector<std::string>{"rda.txt"});
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"precious", "pub"}));
 }
 
 TEST(WriteAtomically, diskFull_leavesFileAndNoTemp) {

@@ -378,6 +378,19 @@ TEST(Client, cookiesOfFailedReply_kept) {
     EXPECT_EQ(server.requests()[0][1], request_bytes("GET", server, "/rda.txt", "s=9"));
 }
 
+// A lone CR inside a Set-Cookie line reaches the jar (libcurl splits the
+// head at LF only); the cookie is dropped, so no CR goes back in a request.
+TEST(Client, cookieWithLoneCr_notSentBack) {
+    test_server server({{reply("HTTP/1.1 200 OK\r\nSet-Cookie: a=1\rX-Injected: yes\r\n"
+                               "Set-Cookie: b=2\r\nContent-Length: 5\r\n\r\n"),
+                         reply(ok_hello)}});
+    quick_client client;
+    client.head(server.url());
+    std::string body;
+    client.get(server.url(), body);
+    EXPECT_EQ(server.requests()[0][1], request_bytes("GET", server, "/rda.txt", "b=2"));
+}
+
 // Sets the proxy variables to a dead port for the life of a test.
 class proxy_environment {
 public:

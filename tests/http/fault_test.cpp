@@ -77,11 +77,16 @@ const Case cases[] = {
      true,
      false,
      ""},
-    // libcurl takes a length it cannot hold as no length: the body runs to
-    // the close.
+    // A length too long to hold gives no end to the body: refused, not read
+    // to the close.
     {"lengthBeyond64Bits",
      {{"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nhello"}},
      true,
+     false,
+     ""},
+    {"lengthGivenTwiceAlike",
+     {{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhello"}},
+     false,
      true,
      "hello"},
 };
@@ -109,6 +114,65 @@ TEST_P(BrokenReply, getOutcomeAsListed_clientServesNextRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, BrokenReply, testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LengthCase {
+    const char* name;
+    const char* length;   // the Content-Length value
+    std::size_t max_body; // the caller's limit
+    const char* says;     // in the error's text
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr std::size_t no_limit = std::numeric_limits<std::size_t>::max();
+
+const LengthCase refused_lengths[] = {
+    {"trailingLetters", "12abc", no_limit, "unreadable Content-Length"},
+    {"beyond63Bits", "9223372036854775813", no_limit, "unreadable Content-Length"},
+    {"plusSign", "+5", no_limit, "unreadable Content-Length"},
+    {"list", "5, 5", no_limit, "unreadable Content-Length"},
+    {"innerBlank", "1 2", no_limit, "unreadable Content-Length"},
+    {"twoToThe31", "2147483648", no_limit, "larger than 2147483647 bytes"},
+    {"largestOf63Bits", "9223372036854775807", no_limit, "larger than 2147483647 bytes"},
+    {"beyondCallersLimit", "11", 10, "larger than 10 bytes"},
+};
+
+class RefusedLength : public testing::TestWithParam<LengthCase> {};
+
+// A Content-Length that cannot frame the body, or that announces more than
+// may be taken, ends the GET before a byte of the body is read, although the
+// body keeps coming: no progress, the caller's buffer as it was, and the
+// client serves the next request.
+TEST_P(RefusedLength, get_failsBeforeTheBody_clientServesNextRequest) {
+    const LengthCase& c = GetParam();
+    exchange endless{{{"HTTP/1.1 200 OK\r\nContent-Length: " + std::string(c.length) + "\r\n\r\n"}},
+                     false,
+                     std::string(4096, 'x')};
+    test_server server(
+        {{endless}, {exchange{{{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}}, false}}});
+    quick_client client;
+    std::string body = "old:";
+    int events = 0;
+    http::work_events count{[&](http::work_mode, std::int32_t) { ++events; },
+                            [&](http::work_mode, std::int32_t) { ++events; },
+                            [&](http::work_mode) { ++events; }};
+    try {
+        client.get(server.url(), body, count, c.max_body);
+        ADD_FAILURE() << "no error";
+    } catch (const http::error& e) {
+        EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(body, "old:");
+    EXPECT_EQ(events, 0);
+    std::string next;
+    client.get(server.url(), next);
+    EXPECT_EQ(next, "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, RefusedLength, testing::ValuesIn(refused_lengths),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A body without end, as far as the client can tell: no length, pieces that

@@ -65,6 +65,29 @@ TEST(Hostile, drippedHeaders_overallLimitEndsHead) {
     EXPECT_LT(seconds_since(start), 2.0);
 }
 
+// The stall limit is a time without any byte, the head's bytes included: a
+// head that keeps coming, however slowly, is no stall, while a pause in it
+// longer than the limit is.
+TEST(Hostile, headDrippedFasterThanStallLimit_succeeds_pauseInHeadStalls) {
+    std::vector<piece> dripped{{"HTTP/1.1 200 OK\r\nX-Slow: "}};
+    for (char c : std::string("123456789\r\nContent-Length: 2\r\n\r\nok"))
+        dripped.push_back({std::string(1, c), 60ms});
+    std::vector<piece> paused{
+        {"HTTP/1.1 200 OK\r\nX-Slow: 12"}, {"34\r\n", 500ms}, {"Content-Length: 2\r\n\r\nok"}};
+    test_server server({{exchange{dripped, true}}, {exchange{paused, true}}});
+    http::client client;
+    client.set_time_limits(2s, 300ms);
+    std::string body;
+    const auto start = clock_type::now();
+    client.get(server.url(), body);
+    EXPECT_EQ(body, "ok");
+    // Far longer than the stall limit, so the limit was reset along the way.
+    EXPECT_GT(seconds_since(start), 1.5);
+
+    EXPECT_THROW(client.get(server.url(), body), http::error);
+    EXPECT_EQ(body, "ok");
+}
+
 TEST(Hostile, endlessBody_stopsAtCallersLimitWithBoundedMemory) {
     exchange endless{{{"HTTP/1.1 200 OK\r\n\r\n"}}, false, std::string(16 * 1024, 'R')};
     test_server server({{endless}});

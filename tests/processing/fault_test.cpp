@@ -273,6 +273,54 @@ TEST_F(RunFault, inputDeletedMidRun_isTaggedWhole) {
 }
 
 #ifndef _WIN32
+// The log is cut short while it is read (another program rewrites it):
+// what was read is not the log, so the run fails as unreadable, wherever the
+// cut falls, and writes nothing; the older output stays.
+TEST_F(RunFault, inputCutShortMidRun_isUnreadableAndOlderOutputKept) {
+    const std::string log = read_file(input);
+    write_file(output, "older output");
+    for (off_t cut :
+         {off_t{0}, off_t{100}, off_t{65536}, off_t{65537}, static_cast<off_t>(log.size() - 1)}) {
+        SCOPED_TRACE(cut);
+        write_file(input, log);
+        processing::progress hooks;
+        bool cut_done = false;
+        hooks.advance = [&](std::int64_t) {
+            if (!cut_done) {
+                ASSERT_EQ(::truncate(input.c_str(), cut), 0);
+            }
+            cut_done = true;
+        };
+        auto r = tag_log(input, &table, hooks);
+        EXPECT_EQ(r.status, run_status::input_unreadable);
+        EXPECT_EQ(r.error, fileio::became_shorter);
+        EXPECT_EQ(read_file(output), "older output");
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::vector<std::string>{"log.adi", "log_RDA.adi", "rda.txt"}));
+    }
+}
+#endif
+
+// A log that grows while it is read (a logger appending a contact) is read
+// to its new end, the new contact tagged too.
+TEST_F(RunFault, inputGrowsMidRun_isTaggedToItsNewEnd) {
+    const std::string added = "<CALL:6>UA9XYZ <EOR>\r\n";
+    processing::progress hooks;
+    bool grown = false;
+    hooks.advance = [&](std::int64_t) {
+        if (!grown)
+            write_file(input, read_file(input) + added);
+        grown = true;
+    };
+    auto r = tag_log(input, &table, hooks);
+    EXPECT_EQ(r.status, run_status::done) << fileio::error_text(r.error);
+    const std::string tagged = read_file(output);
+    EXPECT_TRUE(tagged.ends_with("<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>\r\n"));
+    ASSERT_EQ(tag_log(input, dir.file("again.adi"), &table).status, run_status::done);
+    EXPECT_TRUE(read_file(dir.file("again.adi")) == tagged);
+}
+
+#ifndef _WIN32
 // Names where no output can be created, though the input reads fine.
 TEST_F(RunFault, outputInFolderThatRefusesFiles_isUnwritableAndLeavesNothing) {
     // /proc takes no new files, not even from root.

@@ -173,6 +173,37 @@ TEST(SettingsFault, linkToUnreplaceableFile_refusesWriteAndKeepsLink) {
     }
 }
 
+// A loop of links, and another user's link in a shared sticky folder (which
+// would lead root's write to a file of root's), refuse every write; the link
+// and what it leads to stay as they were.
+TEST(SettingsFault, linkLoopOrOthersSharedLink_refusesWriteAndKeepsLink) {
+    tempdir dir;
+    const std::string loop = dir.file("Config.ini");
+    std::filesystem::create_symlink("Config.ini", loop);
+    EXPECT_THROW(settings::write_language(loop, 1), write_error);
+    EXPECT_THROW(settings::write_version(loop, 1, 2), write_error);
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Config.ini"});
+
+    if (!testsupport::can_switch_user())
+        GTEST_SKIP() << "needs root to act as a second user";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_TRUE(testsupport::make_shared_folder(dir.file("pub")));
+    const std::string precious = dir.file("precious");
+    write_file(precious, "[General]\r\nLanguage=0\r\n");
+    const std::string planted = dir.file("pub/Config.ini");
+    ASSERT_TRUE(testsupport::plant_link(precious, planted));
+    try {
+        settings::write_version(planted, 1, 2);
+        ADD_FAILURE() << "write accepted";
+    } catch (const write_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + planted);
+    }
+    EXPECT_EQ(read_file(precious), "[General]\r\nLanguage=0\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+    EXPECT_EQ(names_in(dir.file("pub")), std::vector<std::string>{"Config.ini"});
+}
+
 using testsupport::file_size_limit;
 
 TEST(SettingsFault, diskFullDuringWrite_throwsAndKeepsFile) {

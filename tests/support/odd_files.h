@@ -40,6 +40,7 @@ inline constexpr SignalCase ending_signals[] = {
     {"interrupt", SIGINT, 130},
     {"terminate", SIGTERM, 143},
     {"hangUp", SIGHUP, 129},
+    {"brokenPipe", SIGPIPE, 141},
 };
 
 } // namespace testsupport

@@ -1,10 +1,13 @@
 // Test helpers for what another user, or a signal, does to the program's
 // files: a forked child that drops to the user "nobody" and runs a function,
-// and a watchdog that ends a test process that hangs. POSIX, test code only.
+// a shared folder with that user's link in it, and a watchdog that ends a
+// test process that hangs. POSIX, test code only.
 #pragma once
 
 #include <functional>
 #include <grp.h>
+#include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +35,18 @@ inline bool as_other_user(const std::function<bool()>& work) {
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
+}
+
+// Makes `path` a folder shared the way /tmp is: root's, world-writable and
+// sticky. The folders above it must let the other user in.
+inline bool make_shared_folder(const std::string& path) {
+    return ::mkdir(path.c_str(), 0777) == 0 && ::chmod(path.c_str(), 01777) == 0;
+}
+
+// The other user puts a symbolic link at `link` that holds `holds`. True
+// when it could.
+inline bool plant_link(const std::string& holds, const std::string& link) {
+    return as_other_user([&] { return ::symlink(holds.c_str(), link.c_str()) == 0; });
 }
 
 // Ends the process with SIGALRM if it is still alive after `seconds`, so a

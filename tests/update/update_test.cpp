@@ -3,17 +3,22 @@
 // servers through the real client.
 #include "update/update.h"
 
+#include "fileio/replacement.h"
 #include "processing/hashmapper.h"
 #include "settings/config.h"
 
 #include "http/test_server.h"
+#include "support/other_user.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -285,6 +290,79 @@ TEST(Update, noQuestionHandler_declines) {
     EXPECT_FALSE(fs::exists(dir.file("rda.txt")));
 }
 
+// An rda.txt that is a loop of links, or another user's link in a shared
+// sticky folder, is not written through: the save fails, no new table is
+// handed over, [Version] is not written and the link stays.
+TEST(Update, tableLinkLoopOrPlantedLink_saveFailsLinkKept) {
+    testsupport::tempdir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    write_file(dir.file("Config.ini"), oldConfig);
+    write_file(dir.file("precious"), oldTable);
+    fs::create_symlink("rda.txt", dir.file("rda.txt"));
+    std::vector<std::string> tables{dir.file("rda.txt")};
+    if (testsupport::can_switch_user()) {
+        ASSERT_TRUE(testsupport::make_shared_folder(dir.file("pub")));
+        ASSERT_TRUE(testsupport::plant_link(dir.file("precious"), dir.file("pub/rda.txt")));
+        tables.push_back(dir.file("pub/rda.txt"));
+    }
+    for (const std::string& table : tables) {
+        SCOPED_TRACE(table);
+        std::vector<std::string> calls;
+        ScriptedTransport net;
+        net.log = &calls;
+        update::callbacks hooks;
+        hooks.ask = [](std::int32_t, std::int32_t) { return true; };
+        hooks.installed = [&](std::unique_ptr<processing::hashmapper>, std::int32_t, std::int32_t) {
+            calls.push_back("installed");
+        };
+        const update::result r = update::run(
+            net, {"http://example.invalid/rda.txt", table, dir.file("Config.ini"), 0, 0}, hooks);
+        EXPECT_EQ(r.what, outcome::save_failed);
+        EXPECT_NE(r.detail.find(table), std::string::npos) << r.detail;
+        EXPECT_EQ(calls, (std::vector<std::string>{"head", "get"}));
+        EXPECT_TRUE(fs::is_symlink(table));
+        EXPECT_EQ(read_file(dir.file("precious")), oldTable);
+        EXPECT_EQ(read_file(dir.file("Config.ini")), oldConfig);
+    }
+}
+
+// Ctrl-C (or SIGTERM, SIGHUP, SIGPIPE) between the save of rda.txt and the
+// write of [Version] would leave the new table with the old [Version], and
+// the next check would offer it again: the signal acts only once [Version]
+// is written, and still ends the program with 128 + its number.
+TEST(Update, signalBetweenSaveAndVersion_versionStillWrittenThenEnds) {
+    testsupport::tempdir dir;
+    write_file(dir.file("rda.txt"), oldTable);
+    write_file(dir.file("Config.ini"), oldConfig);
+    pid_t child = ::fork();
+    if (child == 0) {
+        fileio::remove_temp_files_on_signals();
+        std::vector<std::string> calls;
+        ScriptedTransport net;
+        net.log = &calls;
+        update::callbacks hooks;
+        hooks.ask = [](std::int32_t, std::int32_t) { return true; };
+        hooks.installed = [](std::unique_ptr<processing::hashmapper>, std::int32_t, std::int32_t) {
+            ::raise(SIGINT);
+        };
+        update::run(
+            net,
+            {"http://example.invalid/rda.txt", dir.file("rda.txt"), dir.file("Config.ini"), 0, 0},
+            hooks);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(read_file(dir.file("rda.txt")), saved);
+    const settings::stored_values stored = settings::read_config(dir.file("Config.ini"));
+    EXPECT_EQ(stored.size, static_cast<std::int32_t>(served.size()));
+    EXPECT_EQ(stored.date, may10Day);
+    EXPECT_EQ(testsupport::names_in(dir.path()),
+              (std::vector<std::string>{"Config.ini", "rda.txt"}));
+}
+
 // --- hostile servers through the real client ---
 
 struct ServerCase {
@@ -310,6 +388,15 @@ const ServerCase serverCases[] = {
      "XY-13\r\n0\r\n\r\n",
      outcome::installed},
     {"announcedBeyondLimit", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\nRK3NEW=NE-05\n",
+     outcome::download_failed},
+    // A table whose length cannot be read would be taken up to the close,
+    // and a cut-off table installed.
+    {"lengthUnreadable", "HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n" + served,
+     outcome::download_failed},
+    {"lengthBeyond63Bits",
+     "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775813\r\n\r\n" + served,
+     outcome::download_failed},
+    {"lengthTwoToThe31", "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n" + served,
      outcome::download_failed},
 };
 

@@ -1,0 +1,76 @@
+// Text from files, the command line and servers made safe to print on a
+// terminal: every byte that could start a control sequence (C0 and C1
+// controls, DEL) or that is no part of valid UTF-8 shows as \xHH, and a
+// backslash as \\, so the printed text can be read back unambiguously.
+// Printable UTF-8 (Cyrillic file names) stays as it is. For messages only:
+// data written to files is never escaped. Header only, no dependencies.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+namespace detail {
+
+// The length of the valid UTF-8 sequence at the start of `s` that encodes
+// a printable character (no C1 control), or 0 when there is none.
+constexpr std::size_t printable_sequence(std::string_view s) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    auto continuation = [&](std::size_t i, unsigned char low = 0x80, unsigned char high = 0xbf) {
+        return i < s.size() && byte(i) >= low && byte(i) <= high;
+    };
+    const unsigned char lead = byte(0);
+    if (lead >= 0x20 && lead < 0x7f)
+        return 1;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        // U+0080 to U+009F, C2 80 to C2 9F, are the C1 controls.
+        if (lead == 0xc2 && continuation(1, 0x80, 0x9f))
+            return 0;
+        return continuation(1) ? 2 : 0;
+    }
+    if (lead >= 0xe0 && lead <= 0xef) {
+        // No overlong forms (E0 80-9F) and no surrogates (ED A0-BF).
+        const unsigned char low = lead == 0xe0 ? 0xa0 : 0x80;
+        const unsigned char high = lead == 0xed ? 0x9f : 0xbf;
+        return continuation(1, low, high) && continuation(2) ? 3 : 0;
+    }
+    if (lead >= 0xf0 && lead <= 0xf4) {
+        // No overlong forms (F0 80-8F) and nothing beyond U+10FFFF (F4 90-BF).
+        const unsigned char low = lead == 0xf0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xf4 ? 0x8f : 0xbf;
+        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+} // namespace detail
+
+// `text` with every control byte, DEL, C1 control and byte outside valid
+// UTF-8 written as \xHH (lower-case hex), and every backslash as \\.
+inline std::string escaped(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        if (text.front() == '\\') {
+            out += "\\\\";
+            text.remove_prefix(1);
+            continue;
+        }
+        if (const std::size_t n = detail::printable_sequence(text); n > 0) {
+            out.append(text.substr(0, n));
+            text.remove_prefix(n);
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(text.front());
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 0x0f];
+        text.remove_prefix(1);
+    }
+    return out;
+}
+
+} // namespace common
