@@ -322,8 +322,13 @@ int main(int argc, char** argv) {
                 return run_program({tag, "--table", table100k, log});
             },
             [&] {
+#ifdef _WIN32
+                // No cat and sync here: the sink's own copy of the file stands in.
+                return copy_file(log, copy);
+#else
                 return run_program(
                     {"/bin/sh", "-c", "cat '" + log + "' > '" + copy + "' && sync '" + copy + "'"});
+#endif
             });
         std::printf("%s: %.0f MiB, %llu CALL fields, %llu tagged\n", l.name, mib,
                     static_cast<unsigned long long>(calls), static_cast<unsigned long long>(hits));
