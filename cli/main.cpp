@@ -3,6 +3,7 @@
 // a file name cannot send control sequences to the terminal.
 #include "common/escape.h"
 #include "fileio/clash.h"
+#include "fileio/console.h"
 #include "fileio/file.h"
 #include "fileio/paths.h"
 #include "fileio/replacement.h"
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <new>
@@ -28,9 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -244,7 +242,7 @@ public:
     progress_bar(const std::string& name, bool wanted) : name(name), wanted(wanted) {}
     void begin(std::int64_t length) {
         total = length;
-        shown = wanted && isatty(STDERR_FILENO) && length >= (16 << 20);
+        shown = wanted && fileio::is_terminal(fileio::standard_error()) && length >= (16 << 20);
     }
     void advance(std::int64_t done) {
         if (!shown || total <= 0)
@@ -327,7 +325,8 @@ using fileio::file_id;
 // when it is a regular file (standard input and output on one terminal are no
 // conflict).
 fileio::file_ref input_of(const std::string& log) {
-    return log == standard_stream ? fileio::open_ref(STDIN_FILENO) : fileio::input_ref(log);
+    return log == standard_stream ? fileio::open_ref(fileio::standard_input())
+                                  : fileio::input_ref(log);
 }
 
 bool same_file(const std::optional<file_id>& a, const std::optional<file_id>& b) {
@@ -340,23 +339,23 @@ bool same_file(const std::optional<file_id>& a, const std::optional<file_id>& b)
 bool is_standard_output(const std::string& output) {
     if (output == standard_stream)
         return true;
-    struct stat out {};
-    if (::fstat(STDOUT_FILENO, &out) != 0 || S_ISCHR(out.st_mode))
+    const fileio::file_kind out = fileio::kind_of(fileio::standard_output());
+    if (out == fileio::file_kind::missing || out == fileio::file_kind::device)
         return false;
-    return same_file(fileio::id_of_target(output), fileio::id_of(STDOUT_FILENO));
+    return same_file(fileio::id_of_target(output), fileio::id_of(fileio::standard_output()));
 }
 
 // Whether the table file can be read at all; the reason goes to standard
 // error when not. (The table's loader reads a file it cannot open as empty.)
 bool table_readable(const std::string& path) {
     int error = 0;
-    const int fd = fileio::open_regular(path, O_RDONLY, error);
-    if (fd < 0) {
+    const fileio::native_file file = fileio::open_regular(path, fileio::open_mode::read, error);
+    if (!file.valid()) {
         std::fprintf(stderr, "zelmora-tag: cannot read the district table %s: %s\n",
                      common::escaped(path).c_str(), fileio::error_text(error).c_str());
         return false;
     }
-    fileio::close_file(fd);
+    fileio::close_file(file);
     return true;
 }
 
@@ -424,8 +423,8 @@ public:
         const fileio::write_target end = target_of(log);
         if (end.error != 0) {
             const std::string& named = end.error == fileio::unsafe_link ? end.link : output;
-            std::fprintf(stderr, "zelmora-tag: will not write %s: %s\n", common::escaped(named).c_str(),
-                         fileio::error_text(end.error).c_str());
+            std::fprintf(stderr, "zelmora-tag: will not write %s: %s\n",
+                         common::escaped(named).c_str(), fileio::error_text(end.error).c_str());
             return output_error;
         }
         const std::string& target = end.path;
@@ -492,10 +491,11 @@ private:
 
     processing::run_result run(const std::string& log, const std::string& output,
                                processing::progress hooks) {
-        auto source = log == standard_stream ? processing::file_source(STDIN_FILENO, false)
-                                             : processing::file_source(log);
+        auto source = log == standard_stream
+                          ? processing::file_source(fileio::standard_input(), false)
+                          : processing::file_source(log);
         if (output == standard_stream) {
-            processing::filewriter out(STDOUT_FILENO, false);
+            processing::filewriter out(fileio::standard_output(), false);
             return processing::tag_stream(std::move(source), out, &table, std::move(hooks));
         }
         if (!opts.output.empty() && fileio::is_special_file(output)) {
@@ -515,8 +515,9 @@ private:
     // refused before anything is written.
     int refuse_output(const std::string& log, const std::string& output,
                       const std::string& shown_output) {
-        const fileio::file_ref out = output == standard_stream ? fileio::open_ref(STDOUT_FILENO)
-                                                               : fileio::output_ref(output);
+        const fileio::file_ref out = output == standard_stream
+                                         ? fileio::open_ref(fileio::standard_output())
+                                         : fileio::output_ref(output);
         const char* what = nullptr;
         if (fileio::clashes(out, input_of(log)))
             what = "the log itself";
@@ -544,7 +545,7 @@ int count_districts(const options& opts, const processing::hashmapper& table) {
             processing::progress hooks;
             hooks.begin = [&](std::int64_t n) { bar.begin(n); };
             hooks.advance = [&](std::int64_t n) { bar.advance(n); };
-            auto source = log == standard_stream ? processing::file_source(STDIN_FILENO, false)
+            auto source = log == standard_stream ? processing::file_source(fileio::standard_input(), false)
                                                  : processing::file_source(log);
             r = processing::count_districts(std::move(source), &table, summary, std::move(hooks));
         }
@@ -582,18 +583,6 @@ int check_table(const options& opts) {
         std::printf("%s: %zu entries, %zu of them not RDA districts\n",
                     common::escaped(opts.table).c_str(), table->size(), report.entries_not_rda);
     return report.entries_not_rda > 0 ? table_faults : ok;
-}
-
-// A standard descriptor that is closed is taken by /dev/null opened for
-// reading, so that no file the program opens lands on it and a report to a
-// closed stream fails as it should.
-void hold_standard_descriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            int held = ::open("/dev/null", O_RDONLY);
-            if (held >= 0 && held != fd)
-                ::close(held);
-        }
 }
 
 // Whether writing `output` would replace the log `log`: the file at the
@@ -658,8 +647,16 @@ settings::locations shown_locations() {
 } // namespace
 
 int main(int argc, char** argv) {
-    hold_standard_descriptors();
+    fileio::prepare_standard_streams();
     fileio::remove_temp_files_on_signals();
+    // UTF-8 arguments on every system; the pointers live as long as main.
+    std::vector<std::string> arguments = fileio::program_arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& a : arguments)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(arguments.size());
+    argv = pointers.data();
     options opts;
     switch (parse(argc, argv, opts)) {
     case action::update:

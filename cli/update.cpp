@@ -1,6 +1,7 @@
 #include "update.h"
 
 #include "common/escape.h"
+#include "fileio/console.h"
 #include "processing/hashmapper.h"
 #include "settings/config.h"
 #include "settings/locations.h"
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -166,7 +166,7 @@ int update_command(int argc, char** argv) {
     hooks.ask = [&](std::int32_t size, std::int32_t) {
         if (o.yes)
             return true;
-        if (!isatty(STDIN_FILENO)) {
+        if (!fileio::is_terminal(fileio::standard_input())) {
             unasked = true;
             return false;
         }

@@ -11,9 +11,11 @@ function(zelmora_add_test name)
     ZELMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   # The variables reach the binary through "cmake -E env", for the test
   # listing and for every test it runs: an ENVIRONMENT list handed through
-  # gtest_discover_tests keeps only its first item.
+  # gtest_discover_tests keeps only its first item. A cross-built binary
+  # still runs under the build's emulator (Wine), behind the variables.
   if(T_ENV)
-    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${T_ENV})
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${T_ENV}
+                 ${CMAKE_CROSSCOMPILING_EMULATOR})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

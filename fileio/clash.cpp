@@ -23,10 +23,10 @@ file_ref input_ref(const std::string& path) {
     return {id_of_target(path), place_of(link_end(path))};
 }
 
-file_ref open_ref(int fd) {
-    if (regular_length(fd) < 0)
+file_ref open_ref(native_file file) {
+    if (regular_length(file) < 0)
         return {};
-    return {id_of(fd), std::nullopt};
+    return {id_of(file), std::nullopt};
 }
 
 bool clashes(const file_ref& output, const file_ref& input) {

@@ -3,7 +3,7 @@
 // clash when they are the same file, or when they put a file under the same
 // name in the same real folder, which also catches an output that does not
 // exist yet but is named through another path (a linked folder, "./").
-// Plain C++, no Qt; POSIX.
+// Plain C++, no Qt.
 #pragma once
 
 #include "file.h"
@@ -42,7 +42,7 @@ file_ref input_ref(const std::string& path);
 
 // A file that is open already (standard input or output, a log opened by its
 // run): only a regular file can clash.
-file_ref open_ref(int fd);
+file_ref open_ref(native_file file);
 
 // True when writing `output` would replace or write over `input`.
 bool clashes(const file_ref& output, const file_ref& input);

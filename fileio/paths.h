@@ -1,17 +1,20 @@
 // Names of files: their folder, the program's own folder, the file a chain
-// of symbolic links leads to. Plain C++, no Qt; POSIX.
+// of symbolic links leads to, the user's own folders. UTF-8 names. Plain
+// C++, no Qt; one implementation per system (paths_posix.cpp,
+// paths_windows.cpp).
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 namespace fileio {
 
-// The folder part of `path`, trailing '/' included; empty for a bare name.
+// The folder part of `path`, trailing separator included ('/', and on
+// Windows '\\' and a drive's "C:" too); empty for a bare name.
 std::string folder_of(const std::string& path);
 
-// The folder of the running executable, trailing '/' included, from
-// /proc/self/exe; empty when it cannot be told.
+// The folder of the running executable, trailing separator included (from
+// /proc/self/exe, or GetModuleFileNameW); empty when it cannot be told.
 std::string executable_folder();
 
 // Whether the kernel's protected_symlinks rule lets a process whose user is
@@ -19,8 +22,9 @@ std::string executable_folder();
 // `folder_mode` owned by `folder_owner`: the link is the user's own, or the
 // folder is not both sticky and world-writable, or the folder's owner owns
 // the link. A link that another user planted in /tmp or a shared folder
-// fails it.
-bool may_follow_link(uid_t user, uid_t link_owner, mode_t folder_mode, uid_t folder_owner);
+// fails it. POSIX only: Windows has no such folders.
+bool may_follow_link(std::uint32_t user, std::uint32_t link_owner, std::uint32_t folder_mode,
+                     std::uint32_t folder_owner);
 
 // Where a write through a name lands.
 struct write_target {
@@ -35,7 +39,9 @@ struct write_target {
 // only where may_follow_link() allows it for this process, whatever the
 // system's own setting: the program resolves links itself and then renames
 // over the end, where the kernel's rule would never be asked. A loop, or a
-// chain longer than the kernel follows (40 links), fails with ELOOP.
+// chain longer than the kernel follows (40 links), fails with ELOOP. On
+// Windows, links and junctions lead where the system resolves them, and a
+// loop fails with ELOOP too.
 write_target target_for_writing(const std::string& path);
 
 // The end of `path`'s chain of links as a read reaches it, with no check of
@@ -43,11 +49,20 @@ write_target target_for_writing(const std::string& path);
 std::string link_end(const std::string& path);
 
 // True when the name itself (links not followed) is a FIFO, a device or a
-// socket: something that a write goes into rather than a file to replace.
+// socket (on Windows a reserved device name, a pipe or a console): something
+// that a write goes into rather than a file to replace.
 bool is_special_file(const std::string& path);
 
 // True when `path` leads (through any links) to a regular file.
 bool is_regular_file(const std::string& path);
+
+// The user's home folder as the system's user database knows it (the
+// passwd entry, the Windows profile folder); "/" when it cannot be told.
+std::string account_home_folder();
+
+// The folder where programs keep the user's own files that roam with the
+// account: %APPDATA% on Windows; empty on POSIX, which has no such folder.
+std::string roaming_data_folder();
 
 // Creates the folders of `path`'s folder part that are missing, each with
 // `mode`, as mkdir -p does. Failures are left to whatever uses the folder.

@@ -1,292 +1,12 @@
+// What the replacement files of every system share: whole files written
+// through a replacement, and writes in place for a folder that cannot take a
+// new file.
 #include "replacement.h"
 
 #include "file.h"
 #include "paths.h"
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <climits>
-#include <csignal>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <pthread.h>
-#include <random>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace fileio {
-
-namespace {
-
-// The temporary files under way, for the signal handler: a fixed table, so
-// the handler needs nothing but atomic loads and unlink(2).
-enum slot_state : int { slot_free, slot_filling, slot_live };
-struct temp_slot {
-    std::atomic<int> state{slot_free};
-    char name[PATH_MAX];
-};
-constexpr int slot_count = 16;
-temp_slot live_temps[slot_count];
-
-static_assert(std::atomic<int>::is_always_lock_free);
-
-// An absolute name, so a change of the working folder cannot mislead the
-// handler. -1 when the table is full or the name too long: the file is then
-// left to the next run's clean-up.
-int remember(const std::string& name) {
-    std::string full = name;
-    if (full.front() != '/') {
-        char cwd[PATH_MAX];
-        if (!::getcwd(cwd, sizeof cwd))
-            return -1;
-        full = std::string(cwd) + "/" + full;
-    }
-    if (full.size() >= PATH_MAX)
-        return -1;
-    for (int i = 0; i < slot_count; ++i) {
-        int expected = slot_free;
-        if (live_temps[i].state.compare_exchange_strong(expected, slot_filling)) {
-            std::memcpy(live_temps[i].name, full.c_str(), full.size() + 1);
-            live_temps[i].state.store(slot_live);
-            return i;
-        }
-    }
-    return -1;
-}
-
-void forget(int& slot) {
-    if (slot >= 0)
-        live_temps[slot].state.store(slot_free);
-    slot = -1;
-}
-
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-// How many ending_signals_deferred scopes are open, on any thread, and the
-// first ending signal that came while one was.
-std::atomic<int> deferring{0};
-std::atomic<int> deferred_signal{0};
-
-[[noreturn]] void remove_temps_and_end(int signal) {
-    for (temp_slot& slot : live_temps)
-        if (slot.state.load() == slot_live)
-            ::unlink(slot.name);
-    ::_exit(128 + signal);
-}
-
-// The signal is noted before the scopes are counted: a scope that ends in
-// between finds the note, so the signal is never lost.
-extern "C" void remove_temps_and_exit(int signal) {
-    int none = 0;
-    deferred_signal.compare_exchange_strong(none, signal);
-    if (deferring.load() > 0)
-        return; // the last scope to end acts on it
-    remove_temps_and_end(signal);
-}
-
-} // namespace
-
-ending_signals_deferred::ending_signals_deferred() {
-    // Blocked on this thread, so that none of its calls is cut short; a
-    // signal that another thread takes meanwhile is only noted by the handler.
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : ending_signals)
-        sigaddset(&set, s);
-    pthread_sigmask(SIG_BLOCK, &set, &before);
-    deferring.fetch_add(1);
-}
-
-ending_signals_deferred::~ending_signals_deferred() {
-    const bool outermost = deferring.fetch_sub(1) == 1;
-    // A signal held back on this thread is delivered here and acts at once.
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (outermost) {
-        const int signal = deferred_signal.exchange(0);
-        if (signal != 0)
-            remove_temps_and_end(signal);
-    }
-}
-
-namespace {
-
-constexpr std::size_t suffix_length = 8;
-constexpr char suffix_digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-
-// A file name holds at most 255 bytes: the base is cut so that the leading
-// dot, the dot and suffix and ".tmp" still fit.
-std::string temp_base(const std::string& target) {
-    return target.substr(folder_of(target).size(), 255 - 6 - suffix_length);
-}
-
-std::string temp_name_beside(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    static const unsigned long long seed = [] {
-        std::random_device rd;
-        return (static_cast<unsigned long long>(rd()) << 32) ^ rd() ^
-               static_cast<unsigned long long>(
-                   std::chrono::steady_clock::now().time_since_epoch().count());
-    }();
-    std::mt19937_64 mix(seed + counter.fetch_add(1) + static_cast<unsigned>(::getpid()));
-    std::string suffix;
-    for (std::size_t i = 0; i < suffix_length; ++i)
-        suffix += suffix_digits[mix() % 36];
-    return folder_of(target) + "." + temp_base(target) + "." + suffix + ".tmp";
-}
-
-// ".<base>.<8 letters or digits>.tmp"
-bool is_temp_name_of(std::string_view name, const std::string& base) {
-    const std::size_t length = 1 + base.size() + 1 + suffix_length + 4;
-    if (name.size() != length || name[0] != '.' || name.substr(1, base.size()) != base ||
-        name[1 + base.size()] != '.' || name.substr(length - 4) != ".tmp")
-        return false;
-    for (char c : name.substr(2 + base.size(), suffix_length))
-        if (!std::memchr(suffix_digits, c, sizeof suffix_digits - 1))
-            return false;
-    return true;
-}
-
-// Removes the temporary files of this target that no live replacement holds:
-// what a run killed outright or a power cut left. Only this user's own
-// regular files with one link are taken, and only while this process holds
-// their lock, so a file being written is never touched.
-void remove_leftovers(const std::string& target) {
-    const std::string folder = folder_of(target);
-    const std::string base = temp_base(target);
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return;
-    const int dir_fd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!is_temp_name_of(entry->d_name, base))
-            continue;
-        int fd = ::openat(dir_fd, entry->d_name,
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            st.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            struct stat now {};
-            if (::fstatat(dir_fd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                now.st_dev == st.st_dev && now.st_ino == st.st_ino)
-                ::unlinkat(dir_fd, entry->d_name, 0);
-        }
-        ::close(fd);
-    }
-    ::closedir(dir);
-}
-
-// A rename is durable once the folder that holds the new name is synced.
-void sync_folder(const std::string& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-} // namespace
-
-replacement_file::replacement_file(std::string target) : target_name(std::move(target)) {
-    remove_leftovers(target_name);
-    struct stat old {};
-    const bool replacing = ::lstat(target_name.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // Created with the final bits less the umask, so it is never wider than
-    // the final mode; a replaced file's exact bits are then set on the
-    // descriptor, never by name.
-    const mode_t mode = replacing ? (old.st_mode & 0777) : 0666;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = temp_name_beside(target_name);
-        // No signal may find the file on disk but not yet in the table of
-        // names it removes, or the table naming another's file.
-        ending_signals_deferred held;
-        int created = ::open(name.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-        if (created < 0 && errno == EEXIST)
-            continue;
-        if (created < 0) {
-            failure = errno;
-            return;
-        }
-        // Another run's clean-up may have locked the brand-new file before
-        // this one could; it removes it, and a new name is taken.
-        if (::flock(created, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            ::close(created);
-            continue;
-        }
-        if (replacing)
-            ::fchmod(created, mode); // a file system without modes keeps its own
-        fd = created;
-        temp_name = std::move(name);
-        slot = remember(temp_name);
-        return;
-    }
-    failure = EEXIST;
-}
-
-replacement_file::~replacement_file() {
-    discard();
-}
-
-bool replacement_file::write(std::string_view bytes) {
-    if (fd < 0 || failure != 0)
-        return false;
-    return write_all(fd, bytes.data(), bytes.size(), failure);
-}
-
-void replacement_file::discard() {
-    if (fd < 0)
-        return;
-    ending_signals_deferred held;
-    // Whatever has the name now is removed only if it is the file written here.
-    if (id_of_name(temp_name) == id_of(fd))
-        ::unlink(temp_name.c_str());
-    ::close(fd);
-    fd = -1;
-    forget(slot);
-}
-
-bool replacement_file::commit() {
-    if (fd < 0) {
-        if (failure == 0)
-            failure = EBADF;
-        return false;
-    }
-    if (failure != 0 || !sync_file(fd, failure)) {
-        discard();
-        return false;
-    }
-    const std::optional<file_id> written = id_of(fd);
-    const std::optional<file_id> named = id_of_name(temp_name);
-    const int name_error = named ? temp_name_taken : errno;
-    bool ok = false;
-    {
-        ending_signals_deferred held;
-        if (!named || named != written) {
-            failure = name_error;
-        } else if (::rename(temp_name.c_str(), target_name.c_str()) != 0) {
-            failure = errno;
-            if (id_of_name(temp_name) == written)
-                ::unlink(temp_name.c_str());
-        } else if (id_of_name(target_name) != written) {
-            // Swapped between the check and the rename: what now stands at
-            // the target is not what was written here.
-            failure = temp_name_taken;
-        } else {
-            ok = true;
-        }
-        ::close(fd);
-        fd = -1;
-        forget(slot);
-    }
-    if (ok)
-        sync_folder(folder_of(target_name));
-    return ok;
-}
 
 bool write_file_atomically(const std::string& path, std::string_view bytes, int& error) {
     const write_target end = target_for_writing(path);
@@ -303,48 +23,22 @@ bool write_file_atomically(const std::string& path, std::string_view bytes, int&
 
 bool write_file_in_place(const std::string& path, std::string_view bytes,
                          std::string_view old_bytes, int& error) {
-    int fd = open_regular(path, O_WRONLY, error);
-    if (fd < 0)
+    native_file fd = open_regular(path, open_mode::write, error);
+    if (!fd.valid())
         return false;
     // Written over from the start and cut to length afterwards, so that a
     // disk that is full only ever lacks room for the growth.
     auto put = [fd](std::string_view text, int& e) {
-        if (::lseek(fd, 0, SEEK_SET) != 0) {
-            e = errno;
-            return false;
-        }
-        if (!write_all(fd, text.data(), text.size(), e))
-            return false;
-        if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
-            e = errno;
-            return false;
-        }
-        return sync_file(fd, e);
+        return seek_to(fd, 0, e) && write_all(fd, text.data(), text.size(), e) &&
+               set_length(fd, static_cast<std::int64_t>(text.size()), e) && sync_file(fd, e);
     };
     bool ok = put(bytes, error);
     if (!ok) {
         int ignored = 0;
         put(old_bytes, ignored);
     }
-    ::close(fd);
+    close_file(fd);
     return ok;
-}
-
-void remove_temp_files_on_signals() {
-    struct sigaction action {};
-    action.sa_handler = remove_temps_and_exit;
-    // The handler returns while the signal is deferred: calls it interrupts
-    // on other threads go on.
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (int s : ending_signals)
-        sigaddset(&action.sa_mask, s);
-    for (int s : ending_signals) {
-        struct sigaction before {};
-        if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-            continue; // nohup and the like: the caller wants it ignored
-        ::sigaction(s, &action, nullptr);
-    }
 }
 
 } // namespace fileio

@@ -1,7 +1,8 @@
 // Files replaced whole or not at all. The new contents go to a temporary
 // file created beside the target, which takes the target's place by a
 // rename once it is complete and synced; until then the target stays as it
-// was. Plain C++, no Qt; POSIX.
+// was. Plain C++, no Qt; one implementation per system (replacement_posix.cpp,
+// replacement_windows.cpp).
 //
 // The temporary file is created exclusively (never through a link), with
 // its final permission bits from the first moment: a new target gets 0666
@@ -11,7 +12,8 @@
 // unlocked temporary files that runs killed outright left behind.
 #pragma once
 
-#include <csignal>
+#include "file.h"
+
 #include <string>
 #include <string_view>
 
@@ -28,11 +30,11 @@ public:
     replacement_file(const replacement_file&) = delete;
     replacement_file& operator=(const replacement_file&) = delete;
 
-    bool is_open() const { return fd >= 0; }
+    bool is_open() const { return fd.valid(); }
     // errno (or a code of file.h) of the first failure, 0 while all is well.
     int error() const { return failure; }
-    // For a writer of its own; the descriptor stays this object's.
-    int descriptor() const { return fd; }
+    // For a writer of its own; the file stays this object's.
+    native_file file() const { return fd; }
     const std::string& target() const { return target_name; }
     const std::string& temp_path() const { return temp_name; }
 
@@ -48,7 +50,7 @@ public:
 private:
     std::string target_name;
     std::string temp_name;
-    int fd = -1;
+    native_file fd;
     int failure = 0;
     int slot = -1; // in the table of names removed on a signal
 
@@ -71,10 +73,14 @@ bool write_file_in_place(const std::string& path, std::string_view bytes,
 // From now on SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary files
 // of the replacements under way and end the program with status 128 + the
 // signal's number (130, 143, 129, 141: a reader of a pipe that quits ends the
-// program as in any pipeline). A signal that was ignored stays ignored.
+// program as in any pipeline). A signal that was ignored stays ignored. On
+// Windows a console control handler does the same: Ctrl-C and Ctrl-Break end
+// with 130, a closed console, logoff and shutdown with 129 (Windows has no
+// SIGPIPE: a write to a closed pipe fails, and the output's failure is told).
 void remove_temp_files_on_signals();
 
-// While one of these lives (on any thread), the signals above are held back:
+// While one of these lives (on any thread), the signals above (the console
+// events on Windows) are held back:
 // a step of several file changes that must not be split, such as a file put
 // in place and the record of it written, runs to its end. A signal that came
 // meanwhile then acts as it would have, when the outermost scope ends:
@@ -87,7 +93,8 @@ public:
     ending_signals_deferred& operator=(const ending_signals_deferred&) = delete;
 
 private:
-    sigset_t before;
+    // The thread's signal mask before the scope (a sigset_t on POSIX).
+    alignas(8) unsigned char before[128];
 };
 
 } // namespace fileio

@@ -1,12 +1,10 @@
 #include "sync_behind.h"
 
-#include <csignal>
-#include <pthread.h>
-#include <unistd.h>
+#include "threads.h"
 
 namespace fileio {
 
-sync_behind::sync_behind(int fd, std::uint64_t interval)
+sync_behind::sync_behind(native_file fd, std::uint64_t interval)
     : fd(fd), interval(interval > 0 ? interval : default_interval) {}
 
 sync_behind::~sync_behind() {
@@ -26,11 +24,7 @@ void sync_behind::written(std::size_t bytes) {
     }
     if (!helper.joinable()) {
         // The thread takes no signals: they go to the program's own threads.
-        sigset_t all, before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &before);
-        helper = std::thread(&sync_behind::run, this);
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        helper = detail::thread_without_signals([this] { run(); });
     }
     wake.notify_one();
 }
@@ -44,7 +38,7 @@ void sync_behind::run() {
         // Requests that came in while a sync ran are served by the next one.
         const std::uint64_t target = requested;
         guard.unlock();
-        ::fdatasync(fd);
+        sync_data(fd);
         guard.lock();
         completed = target;
         ++done_count;

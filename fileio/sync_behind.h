@@ -1,14 +1,16 @@
-// Syncing a file behind its writer: a helper thread calls fdatasync(2) on
-// the file after every `interval` bytes written, so the disk works while the
-// writer goes on and the final fsync before a rename has little left to do.
-// It adds no durability of its own: only that final fsync counts. Plain
-// C++, no Qt; POSIX.
+// Syncing a file behind its writer: a helper thread syncs the file's data
+// (fileio::sync_data) after every `interval` bytes written, so the disk works
+// while the writer goes on and the final sync before a rename has little left
+// to do. It adds no durability of its own: only that final sync counts.
+// Plain C++, no Qt.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+
+#include "file.h"
 #include <thread>
 
 namespace fileio {
@@ -17,8 +19,8 @@ class sync_behind {
 public:
     static constexpr std::uint64_t default_interval = std::uint64_t(32) << 20;
 
-    // `fd` stays the caller's and must stay open until finish().
-    explicit sync_behind(int fd, std::uint64_t interval = default_interval);
+    // `file` stays the caller's and must stay open until finish().
+    explicit sync_behind(native_file file, std::uint64_t interval = default_interval);
     ~sync_behind();
 
     sync_behind(const sync_behind&) = delete;
@@ -35,7 +37,7 @@ public:
     std::uint64_t syncs() const;
 
 private:
-    int fd;
+    native_file fd;
     std::uint64_t interval;
     std::uint64_t since_last = 0; // the writer's own count, no lock needed
 

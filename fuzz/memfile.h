@@ -1,15 +1,55 @@
 // A file in memory with a path, for fuzz targets whose code under test opens
-// files by name: a memfd reached through /proc/self/fd. Linux only, no Qt.
+// files by name: a memfd reached through /proc/self/fd on Linux, a file in
+// the temporary folder on Windows (whose replays only run the corpora). No Qt.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#ifdef _WIN32
+#include <filesystem>
+#include <fstream>
+#include <random>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 namespace fuzzsupport {
+
+#ifdef _WIN32
+class memfile {
+public:
+    explicit memfile(const char* name) {
+        std::random_device random;
+        path_ = (std::filesystem::temp_directory_path() /
+                 (std::string("zelmora-") + name + "-" + std::to_string(random())))
+                    .string();
+        assign({});
+    }
+    ~memfile() {
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+    }
+    memfile(const memfile&) = delete;
+    memfile& operator=(const memfile&) = delete;
+
+    // Replaces the contents with `bytes`.
+    void assign(std::string_view bytes) {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            std::abort();
+    }
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+#else
 
 class memfile {
 public:
@@ -44,5 +84,6 @@ private:
     int fd;
     std::string path_;
 };
+#endif
 
 } // namespace fuzzsupport

@@ -19,7 +19,7 @@ void replay(const std::filesystem::path& file) {
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
-        std::fprintf(stderr, "cannot read %s\n", file.c_str());
+        std::fprintf(stderr, "cannot read %s\n", file.string().c_str());
         std::exit(2);
     }
     // A copy of its own, so reads past the end are caught by the sanitizers.

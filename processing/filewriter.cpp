@@ -4,31 +4,29 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 
 namespace processing {
 
 filewriter::filewriter(const std::string& name, open_mode mode) : buffer(new char[buffer_bytes]) {
-    int flags = O_WRONLY;
+    fileio::open_mode how = fileio::open_mode::write_create;
     switch (mode) {
     case open_mode::plain:
-        flags |= O_CREAT;
         break;
     case open_mode::exclusive:
-        flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+        how = fileio::open_mode::create_new;
         break;
     case open_mode::existing:
-        flags |= O_NOFOLLOW;
+        how = fileio::open_mode::write_no_link;
         break;
     }
-    fd = fileio::open_file(name, flags, 0666, error_code);
-    failed = fd < 0;
+    fd = fileio::open_file(name, how, error_code);
+    failed = !fd.valid();
     start_syncing();
 }
 
-filewriter::filewriter(int descriptor, bool owned)
-    : fd(descriptor), owns(owned), buffer(new char[buffer_bytes]) {
-    if (fd < 0) {
+filewriter::filewriter(fileio::native_file file, bool owned)
+    : fd(file), owns(owned), buffer(new char[buffer_bytes]) {
+    if (!fd.valid()) {
         failed = true;
         error_code = EBADF;
     }
@@ -41,7 +39,7 @@ void filewriter::start_syncing() {
 }
 
 filewriter::~filewriter() {
-    if (fd >= 0) {
+    if (fd.valid()) {
         flush();
         if (syncer)
             syncer->finish();
@@ -84,7 +82,7 @@ bool filewriter::write_all(const char* data, std::size_t count) {
 }
 
 bool filewriter::close() {
-    if (fd < 0)
+    if (!fd.valid())
         return false;
     bool ok = flush();
     if (syncer)
@@ -98,7 +96,7 @@ bool filewriter::close() {
             error_code = close_error;
         }
     }
-    fd = -1;
+    fd = fileio::native_file();
     failed = failed || !ok;
     return ok;
 }

@@ -1,4 +1,4 @@
-// Output sink of a tagging run: owns one file descriptor and appends spans of
+// Output sink of a tagging run: owns one open file and appends spans of
 // bytes to it through a buffer of its own, so a run makes few large writes.
 // On a regular file a helper thread syncs what was written every 32 MiB, so
 // the sync in close() has little left to do. Plain C++, no Qt.
@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "fileio/file.h"
 #include "fileio/sync_behind.h"
 
 namespace processing {
@@ -29,9 +30,9 @@ public:
     static constexpr std::size_t buffer_bytes = 256 * 1024;
 
     explicit filewriter(const std::string& name, open_mode mode = open_mode::plain);
-    // Writes to a descriptor that is already open (standard output, say);
-    // it is closed with the writer only when `owned`.
-    filewriter(int descriptor, bool owned);
+    // Writes to a file that is already open (standard output, say); it is
+    // closed with the writer only when `owned`.
+    filewriter(fileio::native_file file, bool owned);
     ~filewriter();
 
     filewriter(const filewriter&) = delete;
@@ -46,12 +47,12 @@ public:
     // destructor flushes and closes too, without the sync and the verdict.
     bool close();
 
-    bool is_open() const { return fd >= 0; }
-    bool good() const { return fd >= 0 && !failed; }
+    bool is_open() const { return fd.valid(); }
+    bool good() const { return fd.valid() && !failed; }
     int error() const { return error_code; }
 
 private:
-    int fd;
+    fileio::native_file fd;
     bool owns = true;
     bool failed = false;
     int error_code = 0;

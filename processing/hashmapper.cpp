@@ -4,6 +4,7 @@
 #include "rda.h"
 
 #include "fileio/file.h"
+#include "fileio/memory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <sys/mman.h>
 #include <vector>
 
 namespace processing {
@@ -27,13 +27,13 @@ constexpr char ctrl_z = 26;
 // most one entry, and only a piece with an equals sign. A huge file that is
 // no table must not claim a huge table before a single entry is read, hence
 // the cap; a larger table grows.
-std::size_t entries_at_most(int fd) {
+std::size_t entries_at_most(fileio::native_file fd) {
     constexpr std::size_t cap = std::size_t(1) << 22;
     std::vector<char> block(1 << 16);
     std::size_t equals = 0, lines = 0, bytes = 0;
     std::int64_t at = 0;
     for (;;) {
-        ssize_t got = fileio::read_some_at(fd, block.data(), block.size(), at);
+        std::int64_t got = fileio::read_some_at(fd, block.data(), block.size(), at);
         if (got <= 0)
             break;
         const char* p = block.data();
@@ -141,7 +141,7 @@ hashmapper::hashmapper(const std::string& path, load_report* report) {
 }
 
 void hashmapper::load(fileio::input& file, map_type& map, load_report* report) {
-    const int fd = file.descriptor();
+    const fileio::native_file fd = file.file();
     if (file.length() > 0)
         map.reserve(entries_at_most(fd));
 
@@ -155,7 +155,7 @@ void hashmapper::load(fileio::input& file, map_type& map, load_report* report) {
     char* block = buffer.data();
     bool done = false;
     while (!done) {
-        ssize_t got = file.read(block, buffer.size());
+        std::int64_t got = file.read(block, buffer.size());
         if (got <= 0)
             break;
         const char* p = block;
@@ -183,19 +183,14 @@ void hashmapper::load(fileio::input& file, map_type& map, load_report* report) {
 void* hashmapper::allocate_bytes(std::size_t bytes) {
     if (bytes < huge_bytes)
         return ::operator new(bytes);
-    void* block =
-        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED)
-        throw std::bad_alloc();
-    ::madvise(block, bytes, MADV_HUGEPAGE);
-    return block;
+    return fileio::allocate_large(bytes);
 }
 
 void hashmapper::release_bytes(void* block, std::size_t bytes) noexcept {
     if (bytes < huge_bytes)
         ::operator delete(block);
     else
-        ::munmap(block, bytes);
+        fileio::release_large(block, bytes);
 }
 
 } // namespace processing

@@ -253,7 +253,7 @@ void processor<BufferSize, Mapper, Writer, Source>::process() {
         return;
     std::int64_t total = 0;
     for (;;) {
-        ssize_t got = source.read(buffer.data(), BufferSize);
+        std::int64_t got = source.read(buffer.data(), BufferSize);
         if (got < 0)
             read_error = errno;
         if (got <= 0)

@@ -35,7 +35,7 @@ run_result tag_log(file_source input, const std::string& output, const hashmappe
 
 namespace detail {
 
-run_output::run_output(const std::string& output) : file(output), out(file.descriptor(), false) {}
+run_output::run_output(const std::string& output) : file(output), out(file.file(), false) {}
 
 bool run_output::finish(bool keep, int& error) {
     // A failed or stopped run's file is dropped unsynced, by the destructors.

@@ -1,4 +1,4 @@
-// The tagging engine's input: a log read through a file descriptor. Plain
+// The tagging engine's input: a log read through an open file. Plain
 // C++, no Qt. The engine takes its source type as a template argument, so
 // tests can hand it a source that fails where they choose.
 #pragma once
@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace processing {
 
@@ -18,9 +17,9 @@ public:
     // Opens the named file for reading. Only a regular file opens: a FIFO,
     // device, socket or folder fails at once, as does a missing file.
     explicit file_source(const std::string& name) : file(name) {}
-    // Reads a descriptor that is already open (standard input, say); it is
-    // closed with the source only when `owned`.
-    file_source(int fd, bool owned) : file(fd, owned) {}
+    // Reads a file that is already open (standard input, say); it is closed
+    // with the source only when `owned`.
+    file_source(fileio::native_file fd, bool owned) : file(fd, owned) {}
 
     bool opened() const { return file.is_open(); }
     // errno of the failed open (fileio::not_regular_file for what is no
@@ -32,7 +31,7 @@ public:
     // with errno set on a failure. Interrupted reads are retried. A regular
     // file that ends before its length at open fails with errno
     // fileio::became_shorter; one that grows is read to its new end.
-    ssize_t read(void* data, std::size_t count) { return file.read(data, count); }
+    std::int64_t read(void* data, std::size_t count) { return file.read(data, count); }
     // Which file was opened, to tell whether an output would replace it.
     std::optional<fileio::file_id> id() const { return file.id(); }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once in a normal build with warnings as errors,
 # then the package test, then once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then every fuzz target for a short while.
+# UndefinedBehaviorSanitizer, then the Windows build under Wine, then every
+# fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -17,6 +18,10 @@ ZELMORA_PORTABLE_TREE=build bash scripts/package_test.sh
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELMORA_SANITIZE=ON -DZELMORA_WERROR=ON
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs"
+
+# zelmora-tag and the Qt-free suites for Windows, under Wine, their output
+# compared with the Linux build's.
+ZELMORA_LINUX_BUILD=build bash scripts/windows.sh
 
 # Every fuzz target for a short while on its seed corpus.
 bash scripts/fuzz.sh "${ZELMORA_FUZZ_SECONDS:-45}"

@@ -1,6 +1,7 @@
 #include "dates.h"
 
 #include "common/civil.h"
+#include "fileio/local_time.h"
 
 #include <chrono>
 #include <climits>
@@ -50,21 +51,24 @@ double ole_now_local() {
     auto since = now.time_since_epoch();
     auto secs = std::chrono::floor<std::chrono::seconds>(since);
     double fraction = std::chrono::duration<double>(since - secs).count();
-    std::time_t t = static_cast<std::time_t>(secs.count());
     std::tm local{};
-    if (!::localtime_r(&t, &local))
+    if (!fileio::local_time(secs.count(), local))
         return 0.0;
     return ole_datetime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                         local.tm_min, local.tm_sec + fraction);
 }
 
 std::int64_t current_utc_offset() {
-    ::tzset();
-    const std::time_t now = std::time(nullptr);
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr)
+    if (!fileio::local_time(now, local))
         return 0;
-    return local.tm_gmtoff;
+    // The local calendar fields read as if they were UTC, less the moment
+    // itself: the offset, daylight time included.
+    const std::int64_t local_seconds =
+        civil::days_from_civil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * 86400 +
+        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return local_seconds - now;
 }
 
 double ole_from_utc(std::int64_t utc_seconds, std::int64_t offset) {

@@ -3,16 +3,20 @@
 #include "fileio/paths.h"
 
 #include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace settings {
 
 namespace {
 
+#ifdef _WIN32
+constexpr char separator = '\\';
+#else
+constexpr char separator = '/';
+#endif
+
 std::string with_slash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
+    if (!folder.empty() && folder.back() != '/' && folder.back() != separator)
+        folder += separator;
     return folder;
 }
 
@@ -27,9 +31,7 @@ std::string base_folder(const char* variable, const std::string& home, const cha
 std::string home_folder(const char* home) {
     if (home && home[0] != '\0')
         return home;
-    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
-        return user->pw_dir;
-    return "/";
+    return fileio::account_home_folder();
 }
 
 } // namespace
@@ -58,6 +60,20 @@ locations installed_locations(const xdg_environment& environment, const std::str
     return where;
 }
 
+locations roaming_locations(const std::string& appdata, const std::string& shipped) {
+    const std::string folder = with_slash(appdata) + "Zelmora" + separator;
+    locations where;
+    where.installed = true;
+    where.config = folder + "Config.ini";
+    where.table_update = folder + "rda.txt";
+    where.shipped = shipped;
+    where.table = !fileio::is_regular_file(where.table_update) && !shipped.empty() &&
+                          fileio::is_regular_file(shipped)
+                      ? shipped
+                      : where.table_update;
+    return where;
+}
+
 bool installed_build() {
 #ifdef ZELMORA_INSTALLED
     return true;
@@ -70,6 +86,11 @@ locations program_locations() {
     std::string folder = fileio::executable_folder();
     if (!installed_build())
         return portable_locations(folder);
+#ifdef _WIN32
+    // The installer puts the table it ships beside the program.
+    return roaming_locations(fileio::roaming_data_folder(),
+                             folder.empty() ? std::string() : folder + "rda.txt");
+#else
     xdg_environment environment;
     environment.home = std::getenv("HOME");
     environment.config_home = std::getenv("XDG_CONFIG_HOME");
@@ -85,6 +106,7 @@ locations program_locations() {
                   "share/zelmora/rda.txt";
     }
     return installed_locations(environment, shipped);
+#endif
 }
 
 void create_folders(const locations& where) {

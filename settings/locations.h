@@ -1,8 +1,9 @@
 // Where the program's own files live: Config.ini, the district table it
 // reads and the one the update writes. A portable copy keeps both beside its
 // executable; an installed copy (chosen when it is built) keeps them in the
-// user's XDG folders and reads a table shipped with the package until the
-// user has a copy of their own. Both executables use this one rule. No Qt.
+// user's XDG folders (on Windows in %APPDATA%\Zelmora\) and reads a table
+// shipped with the package until the user has a copy of their own. Both
+// executables use this one rule. No Qt.
 #pragma once
 
 #include <string>
@@ -24,7 +25,7 @@ struct xdg_environment {
     const char* data_home = nullptr;   // XDG_DATA_HOME
 };
 
-// Everything in `folder` (trailing '/' added when missing).
+// Everything in `folder` (a trailing separator added when missing).
 locations portable_locations(std::string folder);
 
 // Config.ini in $XDG_CONFIG_HOME/zelmora/, rda.txt in $XDG_DATA_HOME/zelmora/
@@ -33,8 +34,13 @@ locations portable_locations(std::string folder);
 // `shipped` when that exists, else the user's copy's path.
 locations installed_locations(const xdg_environment& environment, const std::string& shipped);
 
+// Config.ini and rda.txt in `appdata`\Zelmora\, the Windows form of an
+// installed copy; the table read is chosen as installed_locations() does.
+locations roaming_locations(const std::string& appdata, const std::string& shipped);
+
 // This build's rule for the running program: the executable's folder, or
-// the XDG folders with the table shipped in <prefix>/share/zelmora/.
+// the XDG folders with the table shipped in <prefix>/share/zelmora/ (on
+// Windows %APPDATA%\Zelmora\ with the table shipped beside the program).
 locations program_locations();
 
 // True when this build is an installed one.

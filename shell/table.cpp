@@ -2,6 +2,7 @@
 
 #include "common/civil.h"
 #include "fileio/file.h"
+#include "fileio/paths.h"
 #include "processing/hashmapper.h"
 #include "processing/tabletext.h"
 #include "settings/dates.h"
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <new>
 
 namespace shell {
@@ -30,9 +30,9 @@ std::string table_error_text(int error) {
 loaded_table load_table(const std::string& path) {
     loaded_table loaded;
     int error = 0;
-    const int fd = fileio::open_regular(path, O_RDONLY, error);
-    if (fd >= 0)
-        fileio::close_file(fd);
+    const fileio::native_file file = fileio::open_regular(path, fileio::open_mode::read, error);
+    if (file.valid())
+        fileio::close_file(file);
     try {
         loaded.table = std::make_unique<processing::hashmapper>(path);
     } catch (const std::bad_alloc&) {
@@ -52,8 +52,7 @@ std::string table_status(std::int32_t language, const std::string& path, std::si
                          std::optional<std::int64_t> modified) {
     if (entries == 0)
         return std::string(tr(language, text::status_no_table));
-    const std::size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = path.substr(fileio::folder_of(path).size());
     std::string date = "?";
     if (modified) {
         const std::int64_t local = *modified + settings::current_utc_offset();
@@ -81,9 +80,9 @@ installed_table install_table_file(const std::string& from, const std::string& t
         return result;
     case fileio::read_status::failed: {
         int error = 0;
-        const int fd = fileio::open_regular(from, O_RDONLY, error);
-        if (fd >= 0)
-            fileio::close_file(fd);
+        const fileio::native_file file = fileio::open_regular(from, fileio::open_mode::read, error);
+        if (file.valid())
+            fileio::close_file(file);
         result.error = error != 0 ? error : EIO;
         return result;
     }

@@ -11,6 +11,7 @@
 // - Loading a table of 1,000,000 entries beside a plain read of its file.
 // - Peak memory of zelmora-tag with that table, and for a 10 MiB and a large
 //   log with a 100,000-entry table.
+#include "fileio/file.h"
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"
 #include "processing/processor.h"
@@ -21,14 +22,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <psapi.h>
+#else
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace {
 
@@ -132,6 +140,40 @@ double file_mib(const std::string& path) {
 // the seconds it took and, in `peak_kib`, its peak resident memory.
 double run_program(const std::vector<std::string>& args, long* peak_kib = nullptr) {
     auto start = clock_type::now();
+#ifdef _WIN32
+    // The command line of quoted arguments (none of the bench's holds a
+    // quotation mark); standard output to NUL.
+    std::wstring line;
+    for (const std::string& a : args)
+        line += L"\"" + std::wstring(a.begin(), a.end()) + L"\" ";
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE null = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = null;
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    DWORD status = 1;
+    if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                         &startup, &process)) {
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+        ::GetExitCodeProcess(process.hProcess, &status);
+        PROCESS_MEMORY_COUNTERS memory{};
+        memory.cb = sizeof memory;
+        if (peak_kib && ::GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory))
+            *peak_kib = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+        ::CloseHandle(process.hProcess);
+        ::CloseHandle(process.hThread);
+    }
+    ::CloseHandle(null);
+    const double took = seconds_since(start);
+    if (status != 0)
+        std::fprintf(stderr, "bench: %s failed\n", args[0].c_str());
+    return took;
+#else
     pid_t pid = ::fork();
     if (pid == 0) {
         int null = ::open("/dev/null", O_WRONLY);
@@ -152,6 +194,7 @@ double run_program(const std::vector<std::string>& args, long* peak_kib = nullpt
     if (peak_kib)
         *peak_kib = usage.ru_maxrss;
     return took;
+#endif
 }
 
 // Runs `a` and `b` alternately, `rounds` times each, `before` ahead of every
@@ -172,13 +215,12 @@ std::pair<double, double> alternate(int rounds, const std::function<void()>& bef
 // A plain read-and-write copy through the run's own sink, in 64 KiB reads.
 double copy_file(const std::string& from, const std::string& to) {
     auto start = clock_type::now();
-    int in = ::open(from.c_str(), O_RDONLY);
+    fileio::input in(from);
     processing::filewriter out(to);
     std::vector<char> buffer(65536);
-    ssize_t n;
-    while ((n = ::read(in, buffer.data(), buffer.size())) > 0)
+    std::int64_t n;
+    while ((n = in.read(buffer.data(), buffer.size())) > 0)
         out.write(buffer.data(), static_cast<std::size_t>(n));
-    ::close(in);
     return seconds_since(start);
 }
 
@@ -193,11 +235,10 @@ double engine_only(const std::string& from, const std::string& to,
 
 double read_file(const std::string& path) {
     auto start = clock_type::now();
-    int fd = ::open(path.c_str(), O_RDONLY);
+    fileio::input in(path);
     std::vector<char> buffer(65536);
-    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    while (in.read(buffer.data(), buffer.size()) > 0) {
     }
-    ::close(fd);
     return seconds_since(start);
 }
 
@@ -217,6 +258,11 @@ int main(int argc, char** argv) {
     std::string folder = std::filesystem::temp_directory_path().string();
     std::string tag = ZELMORA_TAG;
     std::string compare; // another zelmora-tag, timed alongside
+#ifdef _WIN32
+    // Cross-built on Linux and run under Wine, whose drive Z: is the root.
+    if (!tag.empty() && tag[0] == '/')
+        tag = "Z:" + tag;
+#endif
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--size-mb"))
             size_mb = std::strtoull(argv[i + 1], nullptr, 10);
@@ -290,8 +336,13 @@ int main(int argc, char** argv) {
                 return run_program({tag, "--table", table100k, log});
             },
             [&] {
+#ifdef _WIN32
+                // No cat and sync here: the sink's own copy of the file stands in.
+                return copy_file(log, copy);
+#else
                 return run_program(
                     {"/bin/sh", "-c", "cat '" + log + "' > '" + copy + "' && sync '" + copy + "'"});
+#endif
             });
         std::printf("%s: %.0f MiB, %llu CALL fields, %llu tagged\n", l.name, mib,
                     static_cast<unsigned long long>(calls), static_cast<unsigned long long>(hits));

@@ -71,12 +71,15 @@ TEST(ClashOpen, openInput_clashesWithItsOwnNamesOnly) {
     ASSERT_EQ(::symlink(".", dir.file("sub").c_str()), 0);
     const int fd = ::open(dir.file("a").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    EXPECT_TRUE(fileio::clashes(fileio::output_ref(dir.file("sub/a")), fileio::open_ref(fd)));
-    EXPECT_FALSE(fileio::clashes(fileio::output_ref(dir.file("b")), fileio::open_ref(fd)));
+    EXPECT_TRUE(fileio::clashes(fileio::output_ref(dir.file("sub/a")),
+                                fileio::open_ref(fileio::from_descriptor(fd))));
+    EXPECT_FALSE(fileio::clashes(fileio::output_ref(dir.file("b")),
+                                 fileio::open_ref(fileio::from_descriptor(fd))));
     ::close(fd);
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
-    EXPECT_FALSE(fileio::clashes(fileio::open_ref(pipe_fds[1]), fileio::open_ref(pipe_fds[0])));
+    EXPECT_FALSE(fileio::clashes(fileio::open_ref(fileio::from_descriptor(pipe_fds[1])),
+                                 fileio::open_ref(fileio::from_descriptor(pipe_fds[0]))));
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
 }

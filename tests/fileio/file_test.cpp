@@ -80,19 +80,20 @@ TEST_P(OpenRegular, onlyRegularFileOpens_nothingBlocks) {
     tempdir dir;
     const std::string name = GetParam().make(dir);
     testsupport::watchdog hang(20);
-    for (int flags : {O_RDONLY, O_WRONLY}) {
-        SCOPED_TRACE(flags);
+    for (fileio::open_mode mode : {fileio::open_mode::read, fileio::open_mode::write}) {
+        SCOPED_TRACE(static_cast<int>(mode));
         int error = 0;
-        int fd = fileio::open_regular(name, flags, error);
+        fileio::native_file file = fileio::open_regular(name, mode, error);
+        const int fd = static_cast<int>(file.raw());
         if (GetParam().expected_error == 0) {
             EXPECT_GE(fd, 0) << fileio::error_text(error);
             EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "O_NONBLOCK left set";
             EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
         } else {
-            EXPECT_EQ(fd, -1);
+            EXPECT_FALSE(file.valid());
             EXPECT_EQ(error, GetParam().expected_error) << fileio::error_text(error);
         }
-        fileio::close_file(fd);
+        fileio::close_file(file);
     }
     fileio::input in(name);
     EXPECT_EQ(in.is_open(), GetParam().expected_error == 0);
@@ -123,13 +124,14 @@ TEST(OpenFile, noWaitOnFifoWithoutReader_failsAtOnce) {
     std::string name = fifo(dir);
     testsupport::watchdog hang(20);
     int error = 0;
-    EXPECT_EQ(fileio::open_file(name, O_WRONLY | O_NONBLOCK, 0666, error), -1);
+    const auto no_wait = fileio::open_wait::never_wait;
+    EXPECT_FALSE(fileio::open_file(name, fileio::open_mode::write, error, no_wait).valid());
     EXPECT_EQ(error, ENXIO);
     int reader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
-    int fd = fileio::open_file(name, O_WRONLY | O_NONBLOCK, 0666, error);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
-    fileio::close_file(fd);
+    fileio::native_file file = fileio::open_file(name, fileio::open_mode::write, error, no_wait);
+    ASSERT_TRUE(file.valid());
+    EXPECT_EQ(::fcntl(static_cast<int>(file.raw()), F_GETFL) & O_NONBLOCK, 0);
+    fileio::close_file(file);
     ::close(reader);
 }
 
@@ -147,7 +149,7 @@ TEST(Input, regularFile_givesLengthIdAndBytes) {
     int pipe_ends[2];
     ASSERT_EQ(::pipe(pipe_ends), 0);
     ::close(pipe_ends[1]);
-    fileio::input piped(pipe_ends[0], true);
+    fileio::input piped(fileio::from_descriptor(pipe_ends[0]), true);
     EXPECT_TRUE(piped.is_open());
     EXPECT_EQ(piped.length(), -1);
     EXPECT_EQ(piped.read(bytes, sizeof bytes), 0);
@@ -189,7 +191,7 @@ TEST(Input, fileCutShortWhileRead_failsAtItsEnd_grownFileReadWhole) {
     const int fd = ::open(dir.file("rest").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::lseek(fd, 7, SEEK_SET), 7);
-    fileio::input rest(fd, true);
+    fileio::input rest(fileio::from_descriptor(fd), true);
     EXPECT_EQ(rest.read(bytes, sizeof bytes), 3);
     EXPECT_EQ(rest.read(bytes, sizeof bytes), 0);
 }

@@ -6,24 +6,30 @@
 #include "fileio/paths.h"
 #include "fileio/replacement.h"
 #include "fileio/sync_behind.h"
+#include "support/tempdir.h"
+#ifndef _WIN32
 #include "support/file_size_limit.h"
 #include "support/odd_files.h"
 #include "support/other_user.h"
-#include "support/tempdir.h"
+#endif
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
+#endif
 
 using fileio::replacement_file;
 using testsupport::names_in;
@@ -33,6 +39,7 @@ using testsupport::write_file;
 
 namespace {
 
+#ifndef _WIN32
 mode_t mode_of(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
@@ -48,6 +55,7 @@ public:
 private:
     mode_t before;
 };
+#endif
 
 TEST(Replacement, commit_putsContentsInPlaceAndLeavesNoTemp) {
     tempdir dir;
@@ -74,6 +82,7 @@ TEST(Replacement, uncommitted_isRemovedAndTargetKept) {
     EXPECT_EQ(read_file(dir.file("out")), "old");
 }
 
+#ifndef _WIN32
 TEST(Replacement, linkAtTarget_isReplacedNotFollowed) {
     tempdir dir;
     write_file(dir.file("elsewhere"), "keep");
@@ -437,14 +446,16 @@ TEST(WriteInPlace, overwritesAndCuts_putsOldBackWhenDiskFills) {
     EXPECT_FALSE(fileio::write_file_in_place(dir.file("none"), "x", "", error));
     EXPECT_EQ(error, ENOENT);
 }
+#endif
 
 // The helper thread syncs once per interval written, and never for less. A
 // sync not yet begun at finish() is left to the writer's own fsync.
 TEST(SyncBehind, syncsOncePerIntervalAndStopsAtFinish) {
     tempdir dir;
     int error = 0;
-    int fd = fileio::open_file(dir.file("f"), O_WRONLY | O_CREAT, 0666, error);
-    ASSERT_GE(fd, 0);
+    fileio::native_file fd =
+        fileio::open_file(dir.file("f"), fileio::open_mode::write_create, error);
+    ASSERT_TRUE(fd.valid());
     const std::string block(4096, 'x');
     {
         fileio::sync_behind idle(fd, 1 << 20);
@@ -458,7 +469,7 @@ TEST(SyncBehind, syncsOncePerIntervalAndStopsAtFinish) {
         busy.written(block.size());
     }
     for (int wait = 0; wait < 500 && busy.syncs() == 0; ++wait)
-        ::usleep(10000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     busy.finish();
     EXPECT_GE(busy.syncs(), 1u);
     EXPECT_LE(busy.syncs(), 4u);

@@ -2,6 +2,8 @@
 
 #include "test_server.h"
 
+#include "support/environment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -396,15 +398,15 @@ public:
         for (const char* name : names) {
             const char* old = std::getenv(name);
             saved_.push_back(old ? std::optional<std::string>(old) : std::nullopt);
-            ::setenv(name, proxy.c_str(), 1);
+            testsupport::set_env(name, proxy.c_str());
         }
     }
     ~proxy_environment() {
         for (std::size_t i = 0; i < std::size(names); ++i)
             if (saved_[i])
-                ::setenv(names[i], saved_[i]->c_str(), 1);
+                testsupport::set_env(names[i], saved_[i]->c_str());
             else
-                ::unsetenv(names[i]);
+                testsupport::unset_env(names[i]);
     }
 
 private:

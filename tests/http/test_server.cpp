@@ -1,21 +1,62 @@
 #include "test_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
-#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace http_test {
 
 namespace {
 
+#ifdef _WIN32
+// Winsock under the POSIX names this file uses; sockets fit in an int.
+constexpr int SOCK_CLOEXEC = 0;
+constexpr int MSG_NOSIGNAL = 0;
+constexpr int MSG_DONTWAIT = 0;
+using socklen_t = int;
+using pollfd = WSAPOLLFD;
+int close_socket(int fd) {
+    return ::closesocket(static_cast<SOCKET>(fd));
+}
+int poll_sockets(pollfd* fds, unsigned long n, int timeout) {
+    return ::WSAPoll(fds, n, timeout);
+}
+struct winsock_started {
+    winsock_started() {
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+    }
+};
+const winsock_started winsock;
+#else
+int close_socket(int fd) {
+    return ::close(fd);
+}
+int poll_sockets(pollfd* fds, nfds_t n, int timeout) {
+    return ::poll(fds, n, timeout);
+}
+#endif
+
+pollfd entry(int fd, short events) {
+    pollfd p{};
+    p.fd = fd;
+    p.events = events;
+    return p;
+}
+
 int bound_socket() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = static_cast<int>(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd < 0)
         throw std::runtime_error("socket failed");
     sockaddr_in addr{};
@@ -23,10 +64,26 @@ int bound_socket() {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
+        close_socket(fd);
         throw std::runtime_error("bind failed");
     }
     return fd;
+}
+
+// Two connected sockets: a byte sent into the second wakes every poll on
+// the first (a pipe would do on POSIX, but Winsock polls only sockets).
+bool wake_pair(int ends[2]) {
+    const int listener = bound_socket();
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    bool ok = ::listen(listener, 1) == 0;
+    ends[1] = ok ? static_cast<int>(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) : -1;
+    ok = ok && ends[1] >= 0 &&
+         ::connect(ends[1], reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ends[0] = ok ? static_cast<int>(::accept(listener, nullptr, nullptr)) : -1;
+    close_socket(listener);
+    return ok && ends[0] >= 0;
 }
 
 std::uint16_t port_of(int fd) {
@@ -49,14 +106,14 @@ exchange reply_and_close(std::string bytes) {
 std::uint16_t dead_port() {
     const int fd = bound_socket();
     const std::uint16_t port = port_of(fd);
-    ::close(fd);
+    close_socket(fd);
     return port;
 }
 
 full_listener::full_listener() {
     listen_fd_ = bound_socket();
     if (::listen(listen_fd_, 0) != 0) {
-        ::close(listen_fd_);
+        close_socket(listen_fd_);
         throw std::runtime_error("listen failed");
     }
     port_ = port_of(listen_fd_);
@@ -66,7 +123,14 @@ full_listener::full_listener() {
     addr.sin_port = htons(port_);
     // A backlog of 0 still admits one connection; fill it without waiting.
     for (int i = 0; i < 2; ++i) {
+#ifdef _WIN32
+        const int fd = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
+        u_long non_blocking = 1;
+        if (fd >= 0)
+            ::ioctlsocket(static_cast<SOCKET>(fd), FIONBIO, &non_blocking);
+#else
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+#endif
         if (fd < 0)
             break;
         ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
@@ -76,15 +140,15 @@ full_listener::full_listener() {
 
 full_listener::~full_listener() {
     for (int fd : queued_)
-        ::close(fd);
-    ::close(listen_fd_);
+        close_socket(fd);
+    close_socket(listen_fd_);
 }
 
 test_server::test_server(std::vector<connection_script> connections)
     : scripts_(std::move(connections)) {
     listen_fd_ = bound_socket();
-    if (::listen(listen_fd_, 16) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
-        ::close(listen_fd_);
+    if (::listen(listen_fd_, 16) != 0 || !wake_pair(wake_)) {
+        close_socket(listen_fd_);
         throw std::runtime_error("listen failed");
     }
     port_ = port_of(listen_fd_);
@@ -93,13 +157,13 @@ test_server::test_server(std::vector<connection_script> connections)
 
 test_server::~test_server() {
     const char stop = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wake_[1], &stop, 1);
+    [[maybe_unused]] const auto written = ::send(wake_[1], &stop, 1, MSG_NOSIGNAL);
     acceptor_.join();
     for (std::thread& t : connections_)
         t.join();
-    ::close(listen_fd_);
-    ::close(wake_[0]);
-    ::close(wake_[1]);
+    close_socket(listen_fd_);
+    close_socket(wake_[0]);
+    close_socket(wake_[1]);
 }
 
 std::string test_server::url(std::string_view path, std::string_view host) const {
@@ -113,12 +177,16 @@ std::vector<std::vector<std::string>> test_server::requests() const {
 
 void test_server::accept_loop() {
     for (;;) {
-        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0)
+        pollfd fds[2] = {entry(listen_fd_, POLLIN), entry(wake_[0], POLLIN)};
+        if (poll_sockets(fds, 2, -1) < 0)
             continue;
         if (fds[1].revents != 0)
             return;
+#ifdef _WIN32
+        const int fd = static_cast<int>(::accept(listen_fd_, nullptr, nullptr));
+#else
         const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+#endif
         if (fd < 0)
             continue;
         std::size_t index;
@@ -135,8 +203,8 @@ void test_server::accept_loop() {
 bool test_server::pause(std::chrono::milliseconds ms) {
     if (ms.count() == 0)
         return true;
-    pollfd wake{wake_[0], POLLIN, 0};
-    return ::poll(&wake, 1, static_cast<int>(ms.count())) == 0;
+    pollfd wake = entry(wake_[0], POLLIN);
+    return poll_sockets(&wake, 1, static_cast<int>(ms.count())) == 0;
 }
 
 // Reads up to the empty line that ends a request's header; false when the
@@ -149,13 +217,13 @@ bool test_server::read_request(int fd, std::string& pending, std::string& reques
             pending.erase(0, end + 4);
             return true;
         }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0)
+        pollfd fds[2] = {entry(fd, POLLIN), entry(wake_[0], POLLIN)};
+        if (poll_sockets(fds, 2, -1) < 0)
             continue;
         if (fds[1].revents != 0)
             return false;
         char buffer[4096];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        const auto n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0) {
             request = pending;
             return false;
@@ -177,34 +245,34 @@ void test_server::serve(int fd, std::size_t index) {
         if (!read_request(fd, pending, request)) {
             if (!request.empty())
                 record(request);
-            ::close(fd);
+            close_socket(fd);
             return;
         }
         record(request);
         for (const piece& p : step.reply) {
             if (!pause(p.pause)) {
-                ::close(fd);
+                close_socket(fd);
                 return;
             }
             ::send(fd, p.bytes.data(), p.bytes.size(), MSG_NOSIGNAL);
         }
         while (!step.repeat.empty()) {
-            pollfd fds[2] = {{fd, POLLOUT, 0}, {wake_[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0)
+            pollfd fds[2] = {entry(fd, POLLOUT), entry(wake_[0], POLLIN)};
+            if (poll_sockets(fds, 2, -1) < 0)
                 continue;
             if (fds[1].revents != 0 || (fds[0].revents & (POLLERR | POLLHUP)) != 0) {
-                ::close(fd);
+                close_socket(fd);
                 return;
             }
             if (::send(fd, step.repeat.data(), step.repeat.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <
                     0 &&
                 errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                ::close(fd);
+                close_socket(fd);
                 return;
             }
         }
         if (step.close_after) {
-            ::close(fd);
+            close_socket(fd);
             return;
         }
     }
@@ -212,7 +280,7 @@ void test_server::serve(int fd, std::size_t index) {
     read_request(fd, pending, request);
     if (!request.empty())
         record(request);
-    ::close(fd);
+    close_socket(fd);
 }
 
 } // namespace http_test

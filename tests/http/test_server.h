@@ -1,6 +1,6 @@
 // Loopback HTTP server for the client tests: serves scripted replies on
 // 127.0.0.1 from threads of the test binary and records every request's raw
-// bytes per connection. Plain POSIX sockets.
+// bytes per connection. POSIX sockets, or Winsock on Windows.
 #pragma once
 
 #include <chrono>

@@ -3,9 +3,11 @@
 // created, inputs that disappear.
 #include "support/tempdir.h"
 
+#ifndef _WIN32
 #include "support/file_size_limit.h"
 #include "support/odd_files.h"
 #include "support/other_user.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -14,14 +16,16 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"
@@ -42,7 +46,7 @@ public:
     bool opened() const { return file.opened(); }
     int open_error() const { return file.open_error(); }
     std::int64_t length() const { return file.length(); }
-    ssize_t read(void* data, std::size_t count) {
+    std::int64_t read(void* data, std::size_t count) {
         if (read_budget < 0)
             return file.read(data, count);
         if (read_budget == 0) {
@@ -50,7 +54,7 @@ public:
             return -1;
         }
         count = std::min<std::size_t>(count, static_cast<std::size_t>(read_budget));
-        ssize_t got = file.read(data, count);
+        std::int64_t got = file.read(data, count);
         if (got > 0)
             read_budget -= got;
         return got;
@@ -176,6 +180,7 @@ TEST_F(EngineFault, writerFailsAfterNBytes_runGoesOnToTheEnd) {
     }
 }
 
+#ifndef _WIN32
 // The real writer on a full disk: the run ends normally and the writer tells.
 TEST_F(EngineFault, fileWriterOnFullDisk_runEndsAndCloseReportsNoSpace) {
     if (::access("/dev/full", W_OK) != 0)
@@ -193,6 +198,7 @@ TEST_F(EngineFault, fileWriterOnFullDisk_runEndsAndCloseReportsNoSpace) {
 }
 
 using testsupport::file_size_limit;
+#endif
 using testsupport::names_in;
 
 class RunFault : public ::testing::Test {
@@ -207,6 +213,7 @@ protected:
     }()};
 };
 
+#ifndef _WIN32
 // A disk that fills up at any point of the output, the last byte included:
 // every run reports it, and the older output stays as it was.
 TEST_F(RunFault, diskFullAfterNBytes_reportedAndOlderOutputKept) {
@@ -250,6 +257,7 @@ TEST_F(RunFault, folderReplacedMidRun_isUnwritableAndLeavesNothing) {
     EXPECT_EQ(r.error, ENOENT);
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
+#endif
 
 // The input is unlinked while it is read: the open file still gives every
 // byte, and the output is complete.
@@ -264,6 +272,7 @@ TEST_F(RunFault, inputDeletedMidRun_isTaggedWhole) {
     EXPECT_TRUE(read_file(output) == expected);
 }
 
+#ifndef _WIN32
 // The log is cut short while it is read (another program rewrites it):
 // what was read is not the log, so the run fails as unreadable, wherever the
 // cut falls, and writes nothing; the older output stays.
@@ -290,6 +299,7 @@ TEST_F(RunFault, inputCutShortMidRun_isUnreadableAndOlderOutputKept) {
                   (std::vector<std::string>{"log.adi", "log_RDA.adi", "rda.txt"}));
     }
 }
+#endif
 
 // A log that grows while it is read (a logger appending a contact) is read
 // to its new end, the new contact tagged too.
@@ -310,6 +320,7 @@ TEST_F(RunFault, inputGrowsMidRun_isTaggedToItsNewEnd) {
     EXPECT_TRUE(read_file(dir.file("again.adi")) == tagged);
 }
 
+#ifndef _WIN32
 // Names where no output can be created, though the input reads fine.
 TEST_F(RunFault, outputInFolderThatRefusesFiles_isUnwritableAndLeavesNothing) {
     // /proc takes no new files, not even from root.
@@ -354,6 +365,7 @@ TEST_P(LongName, runSucceedsExactlyWhenOutputNameFits) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LongName, ::testing::ValuesIn(long_names),
                          [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // The program's own run over a source whose reads fail midway: the run
 // reports it, no temporary file stays and the older output is kept.
@@ -372,6 +384,7 @@ TEST_F(RunFault, readFailsMidwayInTheRun_olderOutputKeptAndNoTemp) {
     }
 }
 
+#ifndef _WIN32
 struct OddLog {
     const char* name;
     std::function<void(const std::string& path)> make;
@@ -490,5 +503,6 @@ TEST_F(RunFault, leftoverOfKilledRun_isRemovedByNextRun) {
               (std::vector<std::string>{".other_RDA.adi.k1ll3d00.tmp", "log.adi", "log_RDA.adi",
                                         "rda.txt"}));
 }
+#endif
 
 } // namespace

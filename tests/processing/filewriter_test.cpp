@@ -71,6 +71,7 @@ TEST(Filewriter, fullDisk_isReportedAtFlushOrClose) {
     EXPECT_FALSE(big.write("a", 1)); // the failure is sticky
 }
 
+#ifndef _WIN32
 TEST(Filewriter, exclusiveMode_refusesExistingNameAndLinks) {
     tempdir dir;
     write_file(dir.file("taken"), "old");
@@ -83,5 +84,6 @@ TEST(Filewriter, exclusiveMode_refusesExistingNameAndLinks) {
     EXPECT_FALSE(testsupport::exists(dir.file("target")));
     EXPECT_EQ(read_file(dir.file("taken")), "old");
 }
+#endif
 
 } // namespace

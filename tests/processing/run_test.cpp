@@ -81,12 +81,16 @@ TEST_F(Run, log_isTaggedIntoRdaName) {
 TEST_F(Run, existingLongerOutput_isReplacedWhole) {
     write_file(dir.file("my.adi"), "short");
     write_file(dir.file("my_RDA.adi"), std::string(5000, 'o'));
+#ifndef _WIN32
     ::chmod(dir.file("my_RDA.adi").c_str(), 0640);
+#endif
     EXPECT_EQ(tag_log(dir.file("my.adi"), &table).status, run_status::done);
     EXPECT_EQ(read_file(dir.file("my_RDA.adi")), "short");
+#ifndef _WIN32
     struct stat st {};
     ::stat(dir.file("my_RDA.adi").c_str(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mode & 0777, 0640u); // the permission bits pass on
+#endif
 }
 
 TEST_F(Run, emptyInput_givesEmptyOutput) {
@@ -132,6 +136,7 @@ TEST_F(Run, stopPoint_leavesNoOutput) {
     EXPECT_EQ(files_in(dir.path().string()), 2u);
 }
 
+#ifndef _WIN32
 TEST_F(Run, symlinkAtOutputName_isReplacedNotFollowed) {
     write_file(dir.file("my.adi"), "<CALL:6>UA9XYZ <EOR>\r\n");
     write_file(dir.file("precious"), "keep me");
@@ -140,6 +145,7 @@ TEST_F(Run, symlinkAtOutputName_isReplacedNotFollowed) {
     EXPECT_EQ(read_file(dir.file("precious")), "keep me");
     EXPECT_FALSE(std::filesystem::is_symlink(dir.file("my_RDA.adi")));
 }
+#endif
 
 // A stream run writes into a descriptor its caller opened and reports
 // what the descriptor refused.
@@ -148,7 +154,7 @@ TEST_F(Run, stream_tagsIntoAnOpenDescriptorAndReportsItsFailure) {
     int fd = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     {
-        processing::filewriter out(fd, false);
+        processing::filewriter out(fileio::from_descriptor(fd), false);
         auto r = processing::tag_stream(processing::file_source(dir.file("my.adi")), out, &table);
         EXPECT_EQ(r.status, run_status::done);
         EXPECT_EQ(r.examined, 2u);
@@ -163,12 +169,12 @@ TEST_F(Run, stream_tagsIntoAnOpenDescriptorAndReportsItsFailure) {
 
     int full = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
-    processing::filewriter out(full, true);
+    processing::filewriter out(fileio::from_descriptor(full), true);
     auto r = processing::tag_stream(processing::file_source(dir.file("my.adi")), out, &table);
     EXPECT_EQ(r.status, run_status::output_unwritable);
     EXPECT_EQ(r.error, ENOSPC);
 
-    processing::filewriter unused(::dup(1), true);
+    processing::filewriter unused(fileio::from_descriptor(::dup(1)), true);
     auto missing =
         processing::tag_stream(processing::file_source(dir.file("none.adi")), unused, &table);
     EXPECT_EQ(missing.status, run_status::input_unopenable);
@@ -180,7 +186,8 @@ TEST_F(Run, openedInput_isTaggedIntoTheNamedOutput) {
     write_file(dir.file("my.adi"), "<CALL:6>UA9XYZ <EOR>\r\n");
     int fd = ::open(dir.file("my.adi").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    auto r = tag_log(processing::file_source(fd, true), dir.file("chosen.adi"), &table);
+    auto r = tag_log(processing::file_source(fileio::from_descriptor(fd), true),
+                     dir.file("chosen.adi"), &table);
     EXPECT_EQ(r.status, run_status::done);
     EXPECT_EQ(read_file(dir.file("chosen.adi")),
               "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>\r\n");

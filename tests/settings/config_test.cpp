@@ -156,7 +156,11 @@ TEST(OleDate, dayNumber_cutsTowardZeroAndSurvivesBadInput) {
 std::int32_t local_day_now() {
     std::time_t t = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &t);
+#else
     localtime_r(&t, &local);
+#endif
     return settings::day_number(
         settings::ole_datetime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, 0, 0));
 }

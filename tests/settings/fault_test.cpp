@@ -5,9 +5,11 @@
 
 #include "support/tempdir.h"
 
+#ifndef _WIN32
 #include "support/file_size_limit.h"
 #include "support/odd_files.h"
 #include "support/other_user.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -18,10 +20,12 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace {
 
@@ -147,6 +151,7 @@ TEST(SettingsFault, fileIsFolder_readsDefaultsAndRefusesWrites) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Config.ini"});
 }
 
+#ifndef _WIN32
 // Links to files that cannot be replaced: a device, and a file in /proc,
 // where no new file can be made even by root.
 TEST(SettingsFault, linkToUnreplaceableFile_refusesWriteAndKeepsLink) {
@@ -331,5 +336,6 @@ TEST(SettingsFault, setuidConfig_keepsOnlyPermissionBits) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
+#endif
 
 } // namespace

@@ -283,6 +283,7 @@ TEST(IniFile, writeInteger_handEditedFile_keepsEveryOtherByte) {
     EXPECT_EQ(read_file(dir.file("Config.ini")), expected);
 }
 
+#ifndef _WIN32
 TEST(IniFile, writeInteger_keepsFileMode) {
     tempdir dir;
     write_file(dir.file("Config.ini"), "[General]\nLanguage=1\n");
@@ -301,6 +302,7 @@ TEST(IniFile, writeInteger_throughSymbolicLink_changesTargetKeepsLink) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("Config.ini")));
     EXPECT_EQ(read_file(dir.file("real.ini")), "[General]\nLanguage=0\n");
 }
+#endif
 
 TEST(IniFile, writeInteger_folderMissing_throwsUnableToWriteWithFullPath) {
     tempdir dir;
@@ -333,6 +335,7 @@ TEST(IniFile, writeInteger_parentIsFile_throws) {
     EXPECT_EQ(read_file(dir.file("plain")), "keep");
 }
 
+#ifndef _WIN32
 TEST(IniFile, writeInteger_readOnlyFile_throwsAndKeepsContents) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permission bits do not stop root";
@@ -343,5 +346,6 @@ TEST(IniFile, writeInteger_readOnlyFile_throwsAndKeepsContents) {
     EXPECT_THROW(inifile(path).write_integer("General", "Language", 0), write_error);
     EXPECT_EQ(read_file(path), "[General]\nLanguage=1\n");
 }
+#endif
 
 } // namespace

@@ -15,6 +15,7 @@ using settings::installed_locations;
 using settings::xdg_environment;
 using testsupport::tempdir;
 
+#ifndef _WIN32
 TEST(Locations, portable_everythingInTheGivenFolder) {
     for (const char* folder : {"/opt/zelmora/", "/opt/zelmora"}) {
         const auto where = settings::portable_locations(folder);
@@ -32,6 +33,8 @@ struct XdgCase {
     const char* config;
     const char* table;
 };
+#endif
+#ifndef _WIN32
 void PrintTo(const XdgCase& c, std::ostream* out) {
     *out << c.name;
 }
@@ -104,6 +107,43 @@ TEST(Locations, createFolders_makesMissingFoldersPrivate) {
     settings::create_folders(where);
     EXPECT_TRUE(std::filesystem::is_directory(config + "/zelmora"));
 }
+#endif
+
+#ifdef _WIN32
+TEST(Locations, portable_everythingInTheGivenFolder) {
+    for (const char* folder : {"C:\\Zelmora\\", "C:\\Zelmora", "C:/Zelmora/"}) {
+        SCOPED_TRACE(folder);
+        const auto where = settings::portable_locations(folder);
+        const std::string expected = folder[10] == '/' ? "C:/Zelmora/" : "C:\\Zelmora\\";
+        EXPECT_FALSE(where.installed);
+        EXPECT_EQ(where.config, expected + "Config.ini");
+        EXPECT_EQ(where.table, expected + "rda.txt");
+        EXPECT_EQ(where.table_update, expected + "rda.txt");
+        EXPECT_NE(settings::describe(where).find(expected), std::string::npos);
+    }
+}
+
+// An installed copy on Windows: %APPDATA%\Zelmora\, the table shipped
+// beside the program read until the user has a copy of their own, and the
+// folder made for the first write.
+TEST(Locations, roaming_appDataFolder_shippedTableUntilUserCopyExists) {
+    tempdir dir;
+    const std::string shipped = dir.file("rda.txt");
+    testsupport::write_file(shipped, "UA9XYZ=XY-12\r\n");
+    const std::string appdata = dir.file("Roaming");
+    auto where = settings::roaming_locations(appdata, shipped);
+    EXPECT_TRUE(where.installed);
+    EXPECT_EQ(where.config, appdata + "\\Zelmora\\Config.ini");
+    EXPECT_EQ(where.table_update, appdata + "\\Zelmora\\rda.txt");
+    EXPECT_EQ(where.table, shipped);
+
+    settings::create_folders(where);
+    EXPECT_TRUE(std::filesystem::is_directory(appdata + "\\Zelmora"));
+    testsupport::write_file(where.table_update, "UA9XYZ=XY-13\r\n");
+    where = settings::roaming_locations(appdata, shipped);
+    EXPECT_EQ(where.table, where.table_update);
+}
+#endif
 
 TEST(Locations, program_followsTheBuildsRule) {
     const auto where = settings::program_locations();

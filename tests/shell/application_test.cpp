@@ -17,9 +17,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -304,6 +306,8 @@ INSTANTIATE_TEST_SUITE_P(Layer, NoTable, testing::ValuesIn(noTableCases),
 TEST_F(Layer, show_outOfMemoryForTable_emptyTableAndRunRefused) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a cap";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "a capped address space needs fork and setrlimit";
 #else
     std::string table;
     for (int i = 0; i < 1000000; ++i)

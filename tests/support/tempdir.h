@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,10 +17,24 @@ namespace testsupport {
 class tempdir {
 public:
     tempdir() {
+#ifdef _WIN32
+        // A new folder of a random name, made here and now (mkdtemp's way).
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && root.empty(); ++attempt) {
+            auto name = std::filesystem::temp_directory_path() /
+                        ("zelmora-" + std::to_string(random() % 100000000u));
+            std::error_code ec;
+            if (std::filesystem::create_directory(name, ec))
+                root = name;
+        }
+        if (root.empty())
+            throw std::runtime_error("no temporary folder");
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "zelmora-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         root = pattern;
+#endif
     }
     ~tempdir() {
         std::error_code ec;
@@ -28,10 +43,16 @@ public:
     tempdir(const tempdir&) = delete;
     tempdir& operator=(const tempdir&) = delete;
 
-    const std::filesystem::path& path() const { return root; }
-    std::string file(const std::string& name) const { return (root / name).string(); }
+    const std::filesystem::path& path() const {
+        return root;
+    }
+    std::string file(const std::string& name) const {
+        return (root / name).string();
+    }
     // Folder with a trailing separator, as the program forms its own.
-    std::string folder() const { return root.string() + "/"; }
+    std::string folder() const {
+        return root.string() + static_cast<char>(std::filesystem::path::preferred_separator);
+    }
 
 private:
     std::filesystem::path root;

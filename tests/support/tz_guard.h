@@ -1,6 +1,8 @@
 // Sets TZ for the life of a test and puts the old value back afterwards.
 #pragma once
 
+#include "environment.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -13,15 +15,15 @@ public:
     explicit tz_guard(const char* tz) {
         if (const char* old = std::getenv("TZ"))
             old_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
+        set_env("TZ", tz);
+        reread_time_zone();
     }
     ~tz_guard() {
         if (old_)
-            ::setenv("TZ", old_->c_str(), 1);
+            set_env("TZ", old_->c_str());
         else
-            ::unsetenv("TZ");
-        ::tzset();
+            unset_env("TZ");
+        reread_time_zone();
     }
     tz_guard(const tz_guard&) = delete;
     tz_guard& operator=(const tz_guard&) = delete;

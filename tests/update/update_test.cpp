@@ -8,7 +8,9 @@
 #include "settings/config.h"
 
 #include "http/test_server.h"
+#ifndef _WIN32
 #include "support/other_user.h"
+#endif
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +19,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace fs = std::filesystem;
 using testsupport::read_file;
@@ -292,6 +296,7 @@ TEST(Update, noQuestionHandler_declines) {
     EXPECT_FALSE(fs::exists(dir.file("rda.txt")));
 }
 
+#ifndef _WIN32
 // An rda.txt that is a loop of links, or another user's link in a shared
 // sticky folder, is not written through: the save fails, no new table is
 // handed over, [Version] is not written and the link stays.
@@ -364,6 +369,7 @@ TEST(Update, signalBetweenSaveAndVersion_versionStillWrittenThenEnds) {
     EXPECT_EQ(testsupport::names_in(dir.path()),
               (std::vector<std::string>{"Config.ini", "rda.txt"}));
 }
+#endif
 
 // --- hostile servers through the real client ---
 

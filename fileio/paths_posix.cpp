@@ -1,9 +1,11 @@
+// The names of files on POSIX: '/' separators, lstat(2), readlink(2).
 #include "paths.h"
 
 #include "file.h"
 
 #include <cerrno>
 #include <climits>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +24,8 @@ std::string executable_folder() {
     return folder_of(std::string(path, static_cast<std::size_t>(n)));
 }
 
-bool may_follow_link(uid_t user, uid_t link_owner, mode_t folder_mode, uid_t folder_owner) {
+bool may_follow_link(std::uint32_t user, std::uint32_t link_owner, std::uint32_t folder_mode,
+                     std::uint32_t folder_owner) {
     const mode_t shared = S_ISVTX | S_IWOTH;
     return link_owner == user || (folder_mode & shared) != shared || folder_owner == link_owner;
 }
@@ -91,6 +94,16 @@ bool is_special_file(const std::string& path) {
 bool is_regular_file(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string account_home_folder() {
+    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
+        return user->pw_dir;
+    return "/";
+}
+
+std::string roaming_data_folder() {
+    return {};
 }
 
 void create_folders_of(const std::string& path, unsigned mode) {

@@ -1,0 +1,30 @@
+// UTF-8 inside, UTF-16 at the Windows API: the conversions, the long-path
+// form of a name, the names Windows reserves for devices, and Windows errors
+// as errno values. Internal to fileio; Windows only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fileio::detail {
+
+// UTF-8 to UTF-16; empty for a text that is no valid UTF-8 (no file has an
+// empty name, so such a name fails to open).
+std::wstring to_wide(std::string_view utf8);
+// UTF-16 to UTF-8 (unpaired surrogates become U+FFFD).
+std::string to_utf8(std::wstring_view utf16);
+
+// The name to hand the API: as it stands while it is short, else made
+// absolute in the "\\?\" form that lifts the 260-character limit.
+std::wstring system_path(const std::string& utf8);
+
+// Whether the last part of `path` is a name Windows keeps for a device
+// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any letter case, with
+// or without an extension): opening it reaches the device, not a file.
+bool is_reserved_name(std::string_view path);
+
+// A Windows error code as the errno value that tells the same (in_use for
+// a file another program holds).
+int errno_from(unsigned long windows_error);
+
+} // namespace fileio::detail

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds, for 64-bit Windows, the libraries Debian has no mingw-w64 build of
+# (abseil, libcurl without TLS, GoogleTest), from the same Debian source
+# versions the Linux build uses, into a cache outside the repository:
+#   ${ZELMORA_WINDOWS_CACHE:-~/.cache/zelmora-windows}/<key>/prefix
+# The key names the source versions, the compiler and the flags, so a later
+# run with the same ones reuses the build. Prints the prefix on its last line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+cache=${ZELMORA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelmora-windows}
+jobs=$(nproc)
+toolchain=$top/cmake/windows-toolchain.cmake
+
+# The versions of the Linux build's own packages.
+version_of() { dpkg-query -W -f='${source:Version}' "$1"; }
+absl_version=$(version_of libabsl-dev)
+curl_version=$(version_of libcurl4-openssl-dev)
+gtest_version=$(version_of libgtest-dev)
+compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
+
+absl_flags=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_STANDARD=20 -DABSL_PROPAGATE_CXX_STD=ON
+            -DBUILD_TESTING=OFF -DABSL_BUILD_TESTING=OFF)
+# HTTP only, static, nothing the update does not use.
+curl_flags=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF
+            -DBUILD_TESTING=OFF -DHTTP_ONLY=ON -DCURL_ENABLE_SSL=OFF -DCURL_USE_OPENSSL=OFF
+            -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF
+            -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF
+            -DENABLE_MANUAL=OFF -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON
+            -DCURL_USE_SCHANNEL=OFF)
+gtest_flags=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=OFF
+             -DCMAKE_CXX_STANDARD=20)
+
+key=$(printf '%s\n' "$absl_version" "$curl_version" "$gtest_version" "$compiler" \
+          "${absl_flags[*]}" "${curl_flags[*]}" "${gtest_flags[*]}" "$(cat "$toolchain")" |
+      sha256sum | cut -c1-16)
+here=$cache/$key
+prefix=$here/prefix
+if [ -e "$here/done" ]; then
+    echo "$prefix"
+    exit 0
+fi
+rm -rf "$here"
+mkdir -p "$here/src"
+
+# Debian's source packages, through a private apt configuration that reads
+# the machine's own Debian sources as deb-src entries (the machine's apt
+# configuration is left alone).
+apt_dir=$here/apt
+mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" > "$apt_dir/sources/$(basename "$f")"
+done
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] && sed -n 's/^deb \(.*\)/deb-src \1/p' "$f" > "$apt_dir/sources/$(basename "$f")"
+done
+private_apt=(-o APT::Sandbox::User=root -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources"
+             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+apt-get "${private_apt[@]}" -qq update
+fetch() { # source package, version
+    (cd "$here/src" && apt-get "${private_apt[@]}" -qq source "$1=$2" >/dev/null)
+}
+fetch abseil "$absl_version"
+fetch curl "$curl_version"
+
+build() { # name, source folder, flags...
+    local name=$1 src=$2
+    shift 2
+    cmake -S "$src" -B "$here/build-$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$here/$name.log"
+    cmake --build "$here/build-$name" -j "$jobs" >>"$here/$name.log"
+    cmake --install "$here/build-$name" >>"$here/$name.log"
+}
+build abseil "$(ls -d "$here"/src/abseil-*/)" "${absl_flags[@]}"
+build curl "$(ls -d "$here"/src/curl-*/)" "${curl_flags[@]}"
+build googletest /usr/src/googletest "${gtest_flags[@]}"
+rm -rf "$here"/build-* "$here/src" "$apt_dir"
+touch "$here/done"
+echo "$prefix"

@@ -1,0 +1,264 @@
+// The file library's Windows rules: reserved device names, other programs'
+// sharing modes, names that differ in letter case only, long and non-ASCII
+// names, an old output held open by another program (through the move
+// seam), the unshared temporary file and the sweep of leftovers. Windows
+// only; run under Wine.
+#include "fileio/file.h"
+#include "fileio/move_seam.h"
+#include "fileio/paths.h"
+#include "fileio/replacement.h"
+#include "support/tempdir.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+using testsupport::read_file;
+using testsupport::tempdir;
+using testsupport::write_file;
+
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+    std::wstring out(utf8.size() + 1, L'\0');
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                        out.data(), static_cast<int>(out.size()));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+// A handle another program would hold: `share` says what it lets others do.
+class held_file {
+public:
+    held_file(const std::string& path, DWORD access, DWORD share)
+        : handle(::CreateFileW(wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~held_file() {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+    }
+    held_file(const held_file&) = delete;
+    held_file& operator=(const held_file&) = delete;
+    bool ok() const { return handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle;
+};
+
+struct OpenCase {
+    const char* name;
+    std::string file; // made as a regular file first when `make`
+    bool make;
+    int expected_error; // 0: opens
+};
+void PrintTo(const OpenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// CON, NUL, COM1 ... reach a device in every folder, with any extension and
+// in any letter case; a name that only begins like one is a file.
+const OpenCase open_cases[] = {
+    {"regularFile", "log.adi", true, 0},
+    {"missing", "none.adi", false, ENOENT},
+    {"nul", "NUL", false, fileio::not_regular_file},
+    {"nulWithExtension", "nul.adi", false, fileio::not_regular_file},
+    {"conLowerCase", "con", false, fileio::not_regular_file},
+    {"com1WithExtension", "COM1.txt", false, fileio::not_regular_file},
+    {"lpt9", "Lpt9.log", false, fileio::not_regular_file},
+    {"auxBlankBeforeDot", "aux .adi", false, fileio::not_regular_file},
+    {"com10IsAFile", "COM10.adi", true, 0},
+    {"nullIsAFile", "nullog.adi", true, 0},
+};
+
+class OpenRegular : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenRegular, onlyRegularFileOpens_reservedNamesRefused) {
+    tempdir dir;
+    const OpenCase& c = GetParam();
+    const std::string name = dir.file(c.file);
+    if (c.make)
+        write_file(name, "<CALL:6>UA9XYZ <EOR>\n");
+    for (fileio::open_mode mode : {fileio::open_mode::read, fileio::open_mode::write}) {
+        int error = 0;
+        fileio::native_file file = fileio::open_regular(name, mode, error);
+        EXPECT_EQ(file.valid(), c.expected_error == 0) << fileio::error_text(error);
+        if (c.expected_error != 0) {
+            EXPECT_EQ(error, c.expected_error) << fileio::error_text(error);
+        }
+        fileio::close_file(file);
+    }
+    fileio::input in(name);
+    EXPECT_EQ(in.error(), c.expected_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenRegular, ::testing::ValuesIn(open_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenRegular, folder_isRefused) {
+    tempdir dir;
+    fileio::input in(dir.path().string());
+    EXPECT_EQ(in.error(), fileio::not_regular_file);
+    EXPECT_EQ(fileio::kind_of(dir.path().string()), fileio::file_kind::folder);
+    EXPECT_EQ(fileio::kind_of(std::string("NUL")), fileio::file_kind::device);
+}
+
+// A logger that keeps its log open for writing (and lets others read) does
+// not stop a run; one that shares nothing gives "can't open".
+TEST(Sharing, logHeldByLogger_readWhenSharingAllows) {
+    tempdir dir;
+    write_file(dir.file("log.adi"), "0123456789");
+    {
+        held_file logger(dir.file("log.adi"), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_TRUE(logger.ok());
+        fileio::input in(dir.file("log.adi"));
+        ASSERT_TRUE(in.is_open()) << fileio::error_text(in.error());
+        char bytes[16];
+        EXPECT_EQ(in.read(bytes, sizeof bytes), 10);
+    }
+    {
+        held_file locked(dir.file("log.adi"), GENERIC_READ | GENERIC_WRITE, 0);
+        ASSERT_TRUE(locked.ok());
+        fileio::input in(dir.file("log.adi"));
+        EXPECT_FALSE(in.is_open());
+        EXPECT_EQ(in.error(), fileio::in_use);
+        std::string out;
+        EXPECT_EQ(fileio::read_whole_file(dir.file("log.adi"), 100, out),
+                  fileio::read_status::failed);
+    }
+}
+
+// Names that differ only in letter case are one file: A.ADI's output is the
+// log a_rda.adi.
+TEST(Names, differingInCaseOnly_areTheSameFile) {
+    tempdir dir;
+    write_file(dir.file("a_rda.adi"), "log");
+    const auto upper = fileio::id_of_target(dir.file("A_RDA.ADI"));
+    ASSERT_TRUE(upper.has_value());
+    EXPECT_EQ(upper, fileio::id_of_target(dir.file("a_rda.adi")));
+    EXPECT_EQ(fileio::id_of_name(dir.file("A_rda.Adi")), upper);
+}
+
+// Cyrillic and other non-ASCII names, in UTF-8, reach the same files as
+// their UTF-16 forms at the API.
+TEST(Names, nonAsciiNames_writtenReadAndFound) {
+    tempdir dir;
+    const std::string folder = dir.file("Журнал");
+    ASSERT_TRUE(::CreateDirectoryW(wide(folder).c_str(), nullptr));
+    const std::string name = folder + "\\лог ☎.adi";
+    int error = 0;
+    ASSERT_TRUE(fileio::write_file_atomically(name, "bytes", error)) << fileio::error_text(error);
+    std::string out;
+    EXPECT_EQ(fileio::read_whole_file(name, 100, out), fileio::read_status::ok);
+    EXPECT_EQ(out, "bytes");
+    EXPECT_EQ(::GetFileAttributesW(wide(name).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(fileio::folder_of(name), folder + "\\");
+}
+
+// Names longer than 260 characters: created, replaced and read.
+TEST(Names, pathLongerThan260_works) {
+    tempdir dir;
+    std::string name = dir.path().string();
+    while (name.size() < 300)
+        name += "\\" + std::string(40, 'd');
+    name += "\\log.adi";
+    fileio::create_folders_of(name, 0700);
+    int error = 0;
+    ASSERT_TRUE(fileio::write_file_atomically(name, "first", error)) << fileio::error_text(error);
+    ASSERT_TRUE(fileio::write_file_atomically(name, "second", error)) << fileio::error_text(error);
+    std::string out;
+    EXPECT_EQ(fileio::read_whole_file(name, 100, out), fileio::read_status::ok);
+    EXPECT_EQ(out, "second");
+    EXPECT_EQ(fileio::kind_of(name), fileio::file_kind::regular);
+}
+
+TEST(Paths, folderOf_windowsSeparatorsAndDrives) {
+    EXPECT_EQ(fileio::folder_of("C:\\log\\my.adi"), "C:\\log\\");
+    EXPECT_EQ(fileio::folder_of("C:/log/my.adi"), "C:/log/");
+    EXPECT_EQ(fileio::folder_of("C:my.adi"), "C:");
+    EXPECT_EQ(fileio::folder_of("my.adi"), "");
+    EXPECT_EQ(fileio::executable_folder().back(), '\\');
+}
+
+// While it is written, the temporary file cannot be opened or deleted by
+// anyone else.
+TEST(Replacement, tempWhileWritten_noOneElseOpensOrDeletesIt) {
+    tempdir dir;
+    fileio::replacement_file file(dir.file("out.adi"));
+    ASSERT_TRUE(file.is_open());
+    held_file reader(file.temp_path(), GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    EXPECT_FALSE(reader.ok());
+    EXPECT_FALSE(::DeleteFileW(wide(file.temp_path()).c_str()));
+    EXPECT_TRUE(file.write("new"));
+    EXPECT_TRUE(file.commit());
+    EXPECT_EQ(read_file(dir.file("out.adi")), "new");
+}
+
+// Another program holds the old output open: the move is refused as
+// MoveFileExW refuses it, `refusals` times.
+int refusals = 0;
+int held_then_free(const wchar_t* from, const wchar_t* to) {
+    if (refusals > 0) {
+        --refusals;
+        ::SetLastError(ERROR_SHARING_VIOLATION);
+        return 0;
+    }
+    return ::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+class HeldOutput : public ::testing::Test {
+protected:
+    void SetUp() override { fileio::detail::replace_move = held_then_free; }
+    void TearDown() override { fileio::detail::replace_move = nullptr; }
+    tempdir dir;
+};
+
+TEST_F(HeldOutput, releasedWithinASecond_isReplaced) {
+    write_file(dir.file("out.adi"), "old");
+    refusals = 5;
+    fileio::replacement_file file(dir.file("out.adi"));
+    EXPECT_TRUE(file.write("new"));
+    EXPECT_TRUE(file.commit()) << fileio::error_text(file.error());
+    EXPECT_EQ(read_file(dir.file("out.adi")), "new");
+    EXPECT_EQ(testsupport::names_in(dir.path()), std::vector<std::string>{"out.adi"});
+}
+
+TEST_F(HeldOutput, heldLonger_outputKeptTempRemovedInUseTold) {
+    write_file(dir.file("out.adi"), "old");
+    refusals = 1000;
+    fileio::replacement_file file(dir.file("out.adi"));
+    EXPECT_TRUE(file.write("new"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(file.commit());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+    EXPECT_EQ(file.error(), fileio::in_use);
+    EXPECT_EQ(read_file(dir.file("out.adi")), "old");
+    EXPECT_EQ(testsupport::names_in(dir.path()), std::vector<std::string>{"out.adi"});
+}
+
+// What a run killed outright leaves is removed by the next replacement of the
+// same target; the file of a live replacement is not.
+TEST(Replacement, leftovers_removedButNotALiveOnesFile) {
+    tempdir dir;
+    const std::string leftover = dir.file(".out.adi.abcd1234.tmp");
+    const std::string look_alike = dir.file(".out.adi.ABCD1234.tmp.bak");
+    write_file(leftover, "killed run");
+    write_file(look_alike, "not ours");
+    fileio::replacement_file live(dir.file("out.adi"));
+    ASSERT_TRUE(live.is_open());
+    EXPECT_FALSE(testsupport::exists(leftover));
+    {
+        fileio::replacement_file next(dir.file("out.adi"));
+        EXPECT_TRUE(next.is_open());
+        EXPECT_TRUE(testsupport::exists(live.temp_path()));
+    }
+    EXPECT_TRUE(testsupport::exists(look_alike));
+    EXPECT_TRUE(live.write("x"));
+    EXPECT_TRUE(live.commit());
+}
+
+} // namespace
