@@ -190,9 +190,9 @@ void Dialogs::report(const QString& text, const QString& caption, const QString&
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(view);
     layout->addWidget(buttons);
-    // About sixty columns and twenty-five lines, whatever the font's size.
+    // About eighty columns and twenty-five lines, whatever the font's size.
     const QFontMetrics metrics(view->font());
-    dialog.resize(metrics.averageCharWidth() * 64, metrics.lineSpacing() * 27);
+    dialog.resize(metrics.averageCharWidth() * 84, metrics.lineSpacing() * 27);
     button->setFocus();
     dialog.exec();
 }
