@@ -306,9 +306,10 @@ void application::districts_click() {
         window.close_window();
         return;
     }
-    meter.end();
+    // The bar stands full while the summary is up, as after a run.
     if (!report_failure(result, input) && result.status == processing::run_status::done)
         report_districts(summary);
+    meter.end();
 }
 
 bool application::report_failure(const processing::run_result& r, const std::string& input) {
