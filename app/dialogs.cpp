@@ -1,12 +1,18 @@
 #include "dialogs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <deque>
 
@@ -160,6 +166,35 @@ shell::box_answer Dialogs::messageBox(const QString& text, const QString& captio
     layOutText(box);
     box.exec();
     return box.clickedButton() == yes ? box_answer::yes : box_answer::no;
+}
+
+void Dialogs::report(const QString& text, const QString& caption, const QString& ok) {
+    if (recording)
+        record.push_back({text, caption, shell::box_kind::ok});
+    if (!answers.empty()) {
+        answers.pop_front();
+        return;
+    }
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(caption);
+    auto* view = new QPlainTextEdit(&dialog);
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view->setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* button = buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    button->setIcon(QIcon());
+    button->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(view);
+    layout->addWidget(buttons);
+    // About eighty columns and twenty-five lines, whatever the font's size.
+    const QFontMetrics metrics(view->font());
+    dialog.resize(metrics.averageCharWidth() * 84, metrics.lineSpacing() * 27);
+    button->setFocus();
+    dialog.exec();
 }
 
 bool Dialogs::openFile(QFileDialog& dialog, QString& chosen) {

@@ -31,6 +31,11 @@ public:
     static shell::box_answer messageBox(const QString& text, const QString& caption,
                                         shell::box_kind kind, const BoxButtons& buttons);
 
+    // A modal read-only text in a monospace font that scrolls, with an OK
+    // button (Esc closes it too): for a text too long for a box. A queued
+    // answer closes it at once; recording records it as an OK box.
+    static void report(const QString& text, const QString& caption, const QString& ok);
+
     // Runs `dialog` modally; true when the user confirmed a file.
     static bool openFile(QFileDialog& dialog, QString& chosen);
 

@@ -170,6 +170,7 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     languages->addAction(sEnglish);
     Table1 = MainMenu->addMenu(QString());
     sLoadTable = Table1->addAction(QString());
+    sDistricts = Table1->addAction(QString());
     Help1 = MainMenu->addMenu(QString());
     sAbout = Help1->addAction(QString());
     sManual = Help1->addAction(QString());
@@ -187,6 +188,8 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
             [this] { Guarded([this] { sEnglishClick(sEnglish); }); });
     connect(sLoadTable, &QAction::triggered, this,
             [this] { Guarded([this] { sLoadTableClick(sLoadTable); }); });
+    connect(sDistricts, &QAction::triggered, this,
+            [this] { Guarded([this] { sDistrictsClick(sDistricts); }); });
     connect(sAbout, &QAction::triggered, this,
             [this] { Guarded([this] { sAboutClick(sAbout); }); });
     connect(sManual, &QAction::triggered, this,
@@ -313,6 +316,10 @@ void TMainForm::sLoadTableClick(QObject*) {
     layer->load_table_click();
 }
 
+void TMainForm::sDistrictsClick(QObject*) {
+    layer->districts_click();
+}
+
 void TMainForm::sAboutClick(QObject*) {
     layer->about_click();
 }
@@ -352,6 +359,7 @@ void TMainForm::set_captions(const shell::captions& c) {
     UseQtTranslations(c.language);
     Table1->setTitle(text(c.table_menu));
     sLoadTable->setText(text(c.load_table));
+    sDistricts->setText(text(c.districts));
     Help1->setTitle(text(c.help_menu));
     sAbout->setText(text(c.about));
     sManual->setText(text(c.manual));
@@ -385,6 +393,7 @@ void TMainForm::set_busy(bool on) {
                              static_cast<QWidget*>(UpdateBtn)})
         control->setEnabled(!on);
     sLoadTable->setEnabled(!on);
+    sDistricts->setEnabled(!on);
     if (on && !busyShown)
         QApplication::setOverrideCursor(Qt::BusyCursor);
     if (!on && busyShown)
@@ -414,6 +423,10 @@ bool TMainForm::choose_file(shell::file_purpose purpose, const std::string& star
 
 void TMainForm::close_window() {
     QMainWindow::close();
+}
+
+void TMainForm::show_report(const std::string& caption, const std::string& message) {
+    Dialogs::report(text(message), text(caption), text(texts.button_ok));
 }
 
 void TMainForm::show_exception(const std::string& message, const std::string& caption) {

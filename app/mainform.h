@@ -57,6 +57,7 @@ public:
     QAction* sEnglish;
     QMenu* Table1;
     QAction* sLoadTable;
+    QAction* sDistricts;
     QMenu* Help1;
     QAction* sAbout;
     QAction* sManual;
@@ -74,6 +75,7 @@ public:
     void sRussianClick(QObject* sender);
     void sEnglishClick(QObject* sender);
     void sLoadTableClick(QObject* sender);
+    void sDistrictsClick(QObject* sender);
     void sAboutClick(QObject* sender);
     void sManualClick(QObject* sender);
 
@@ -99,6 +101,7 @@ public:
     bool choose_file(shell::file_purpose purpose, const std::string& start,
                      std::string& chosen) override;
     void close_window() override;
+    void show_report(const std::string& caption, const std::string& text) override;
     void show_exception(const std::string& text, const std::string& caption) override;
 
 protected:

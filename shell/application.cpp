@@ -5,6 +5,7 @@
 
 #include "fileio/file.h"
 #include "fileio/paths.h"
+#include "processing/districts.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
 #include "settings/config.h"
@@ -36,6 +37,33 @@ std::int32_t caption_language() {
 
 std::string file_name_of(const std::string& path) {
     return path.substr(fileio::folder_of(path).size());
+}
+
+// The most lines a message box shows; a longer text goes into a report.
+constexpr std::size_t report_box_lines = 25;
+
+std::size_t line_count(const std::string& text) {
+    std::size_t lines = 1;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+         at = text.find("\r\n", at + 2))
+        ++lines;
+    return lines;
+}
+
+// What zelmora-tag --districts prints, in the language, its lines ending
+// with CR LF like every box's.
+std::string districts_text(std::int32_t language, const processing::district_summary& summary) {
+    std::string out =
+        fill(tr(language, text::districts_total),
+             {std::to_string(summary.districts()), std::to_string(summary.contacts())});
+    for (const processing::district_summary::oblast& o : summary.oblasts())
+        out += "\r\n" +
+               fill(tr(language, text::districts_oblast),
+                    {o.code, o.name, std::to_string(o.districts), std::to_string(o.contacts)});
+    if (summary.not_counted() > 0)
+        out += "\r\n" + fill(tr(language, text::districts_not_counted),
+                             {std::to_string(summary.not_counted())});
+    return out;
 }
 
 } // namespace
@@ -100,6 +128,7 @@ captions application::captions_now() const {
     c.update = tr(l, text::update);
     c.start = tr(l, text::start);
     c.load_table = tr(l, text::load_table);
+    c.districts = tr(l, text::districts);
     c.table_menu = tr(l, text::table_menu);
     c.help_menu = tr(l, text::help_menu);
     c.about = tr(l, text::about);
@@ -189,24 +218,22 @@ void application::file_given(const std::string& name, bool dropped) {
         remember_folder(chosen);
 }
 
-void application::start_click() {
-    // The buttons are disabled meanwhile; a second run would share the bar
-    // and could outlive the table.
-    if (busy())
-        return;
-    const std::string input = chosen;
+bool application::refuse_run(const std::string& input) {
     if (input.empty()) {
         message(std::string(tr(LangIndex, text::no_file_selected)), caption(true), box_kind::ok);
-        return;
+        return true;
     }
     // Without a table every contact would go untagged: nothing is written.
     if (!Mapper || Mapper->size() == 0) {
         const int error = table_error != 0 ? table_error : table_empty;
         message(fill(tr(LangIndex, text::no_table), {table_path, table_error_text(error)}),
                 caption(true), box_kind::ok);
-        return;
+        return true;
     }
+    return false;
+}
 
+processing::progress application::run_hooks() {
     processing::progress hooks;
     hooks.begin = [this](std::int64_t length) { meter.begin(length); };
     hooks.advance = [this](std::int64_t total) {
@@ -214,6 +241,24 @@ void application::start_click() {
         window.process_events();
     };
     hooks.stop = [this] { return stop_asked || now == activity::closing; };
+    return hooks;
+}
+
+void application::start_click() {
+    // The buttons are disabled meanwhile; a second run would share the bar
+    // and could outlive the table.
+    if (busy())
+        return;
+    const std::string input = chosen;
+    if (refuse_run(input))
+        return;
+
+    // The districts are counted in the same pass that tags the log.
+    processing::district_summary summary;
+    processing::progress hooks = run_hooks();
+    hooks.district = [&summary](std::string_view, std::string_view district) {
+        summary.add(district);
+    };
 
     processing::run_result result;
     begin(activity::running);
@@ -231,38 +276,88 @@ void application::start_click() {
         window.close_window();
         return;
     }
-    report_run(result, input);
+    report_run(result, input, summary.districts());
     meter.end();
 }
 
-void application::report_run(const processing::run_result& r, const std::string& input) {
-    const std::int32_t l = LangIndex;
+void application::districts_click() {
+    // The same rules as Start: one run at a time, and the table stays.
+    if (busy())
+        return;
+    const std::string input = chosen;
+    if (refuse_run(input))
+        return;
+
+    processing::district_summary summary;
+    processing::run_result result;
+    begin(activity::running);
+    try {
+        result = processing::count_districts(processing::file_source(input), Mapper, summary,
+                                             run_hooks());
+    } catch (...) {
+        const bool closing = finish();
+        meter.end();
+        if (closing)
+            window.close_window();
+        throw;
+    }
+    if (finish()) {
+        meter.end();
+        window.close_window();
+        return;
+    }
+    // The bar stands full while the summary is up, as after a run.
+    if (!report_failure(result, input) && result.status == processing::run_status::done)
+        report_districts(summary);
+    meter.end();
+}
+
+bool application::report_failure(const processing::run_result& r, const std::string& input) {
     auto failure = [&](text what, const std::string& file) {
-        message(std::string(tr(l, what)) + "\r\n" + file + ": " + table_error_text(r.error),
+        message(std::string(tr(LangIndex, what)) + "\r\n" + file + ": " + table_error_text(r.error),
                 caption(true), box_kind::ok);
+        return true;
     };
     switch (r.status) {
-    case processing::run_status::done:
-        message(std::string(tr(l, text::operation_completed)) +
-                    completion_time(l, r.seconds, r.milliseconds) + "\r\n" +
-                    fill(tr(l, text::completion_output), {r.output}) + "\r\n" +
-                    fill(tr(l, text::completion_counts),
-                         {grouped(r.tagged), grouped(r.already_tagged), grouped(r.not_found)}),
-                caption(false), box_kind::ok);
-        break;
     case processing::run_status::input_unopenable:
-        failure(text::cant_open_input, input);
-        break;
+        return failure(text::cant_open_input, input);
     case processing::run_status::input_unreadable:
-        failure(text::cant_read_input, input);
-        break;
+        return failure(text::cant_read_input, input);
     case processing::run_status::output_unwritable:
-        failure(text::cant_write_output, r.output);
-        break;
+        return failure(text::cant_write_output, r.output);
+    case processing::run_status::done:
     case processing::run_status::stopped:
-        // Escape: the user asked for it, and the partial output is gone.
+        // Escape stops without a box: the user asked for it.
         break;
     }
+    return false;
+}
+
+void application::report_run(const processing::run_result& r, const std::string& input,
+                             std::size_t districts) {
+    const std::int32_t l = LangIndex;
+    if (report_failure(r, input) || r.status != processing::run_status::done)
+        return;
+    message(std::string(tr(l, text::operation_completed)) +
+                completion_time(l, r.seconds, r.milliseconds) + "\r\n" +
+                fill(tr(l, text::completion_output), {r.output}) + "\r\n" +
+                fill(tr(l, text::completion_counts),
+                     {grouped(r.tagged), grouped(r.already_tagged), grouped(r.not_found)}) +
+                "\r\n" + fill(tr(l, text::completion_districts), {grouped(districts)}),
+            caption(false), box_kind::ok);
+}
+
+void application::report_districts(const processing::district_summary& summary) {
+    if (!shows_boxes())
+        return;
+    const std::string title(tr(LangIndex, text::caption_districts));
+    const std::string lines = districts_text(LangIndex, summary);
+    // A message box grows with its text: a long list goes into a dialog
+    // that scrolls.
+    if (line_count(lines) > report_box_lines)
+        window.show_report(title, lines);
+    else
+        window.show_box(lines, title, box_kind::ok);
 }
 
 void application::update_click() {

@@ -11,13 +11,16 @@
 #include "progress_meter.h"
 
 #include "http/client.h"
+#include "processing/progress.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace processing {
+class district_summary;
 class hashmapper;
 struct run_result;
 } // namespace processing
@@ -71,6 +74,9 @@ public:
     void update_click();
     void language_click(std::int32_t language);
     void load_table_click();
+    // The districts worked in the log of the file box, counted through the
+    // table with nothing written; the same busy state and refusals as Start.
+    void districts_click();
     void about_click();
     void manual_click();
 
@@ -124,7 +130,15 @@ private:
     void begin(activity what);
     // Back to idle; true when the window was closed meanwhile and must close.
     bool finish();
-    void report_run(const processing::run_result& result, const std::string& input);
+    // The refusals before a run: no log chosen, no usable table. True when
+    // one was shown.
+    bool refuse_run(const std::string& input);
+    processing::progress run_hooks();
+    void report_run(const processing::run_result& result, const std::string& input,
+                    std::size_t districts);
+    // A failed run's box; false for a run that did not fail.
+    bool report_failure(const processing::run_result& result, const std::string& input);
+    void report_districts(const processing::district_summary& summary);
     void replace_table(std::unique_ptr<processing::hashmapper> table, const std::string& path,
                        int error);
     void install_table(const std::string& path);

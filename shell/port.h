@@ -26,6 +26,7 @@ struct captions {
     std::string update;
     std::string start;
     std::string load_table;
+    std::string districts;
     std::string table_menu;
     std::string help_menu;
     std::string about;
@@ -71,6 +72,9 @@ public:
                              std::string& chosen) = 0;
     // Closes the window (after a close asked for during a run or a request).
     virtual void close_window() = 0;
+    // A long text in a scrollable read-only dialog with an OK button, for
+    // what a message box could not show whole.
+    virtual void show_report(const std::string& caption, const std::string& text) = 0;
     // The exception box: error icon, OK, its caption and text as given.
     virtual void show_exception(const std::string& text, const std::string& caption) = 0;
 };

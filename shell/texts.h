@@ -24,6 +24,7 @@ enum class text {
     update,
     start,
     load_table,
+    districts,
     table_menu,
     help_menu,
     about,
@@ -42,12 +43,17 @@ enum class text {
     caption_error,
     caption_warning,
     caption_about,
+    caption_districts,
     // The boxes
     no_file_selected,
     operation_completed, // followed by the time
     time_unit,
-    completion_output, // %1 the output's name
-    completion_counts, // %1 tagged, %2 already tagged, %3 not in the table
+    completion_output,     // %1 the output's name
+    completion_counts,     // %1 tagged, %2 already tagged, %3 not in the table
+    completion_districts,  // %1 distinct districts the run counted
+    districts_total,       // %1 districts, %2 contacts
+    districts_oblast,      // %1 code, %2 name, %3 districts, %4 contacts
+    districts_not_counted, // %1 contacts with a district that is no RDA district
     cant_connect,
     new_database,
     cant_download,

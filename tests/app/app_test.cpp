@@ -4,23 +4,28 @@
 #include "startup.h"
 
 #include "processing/hashmapper.h"
+#include "processing/rda_states.h"
 #include "settings/config.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <climits>
@@ -139,10 +144,11 @@ protected:
     static void expectCompletion(const char* prefix, const char* unit, const char* caption) {
         ASSERT_EQ(Dialogs::shown().size(), 1u);
         const ShownBox& box = Dialogs::shown()[0];
-        // The time, then the output's name and the counts on lines of their own.
+        // The time, then the output's name, the counts and the districts on
+        // lines of their own.
         const QString pattern = QRegularExpression::escape(QString::fromUtf8(prefix)) +
                                 QStringLiteral("[0-9]+\\.[0-9]{3} ") + QString::fromUtf8(unit) +
-                                QStringLiteral("\r\n[^\r\n]+\r\n[^\r\n]+");
+                                QStringLiteral("\r\n[^\r\n]+\r\n[^\r\n]+\r\n[^\r\n]+");
         EXPECT_TRUE(QRegularExpression(QStringLiteral("\\A") + pattern + QStringLiteral("\\z"))
                         .match(box.text)
                         .hasMatch())
@@ -779,6 +785,58 @@ INSTANTIATE_TEST_SUITE_P(Window, StartFailure, testing::ValuesIn(failureCases), 
 
 // --- events in the middle of a run ---
 
+// --- award progress ---
+
+TEST_F(Window, districtsItem_inTableMenu_showsSummaryThenLongOneInReport) {
+    writeFile(folder / "rda.txt", "UA9XYZ=NS-13\nRK3NEW=MO-05\n");
+    start();
+    ASSERT_EQ(form->Table1->actions(), (QList<QAction*>{form->sLoadTable, form->sDistricts}));
+    EXPECT_EQ(form->sDistricts->text(), QString::fromUtf8("Сработанные районы..."));
+    form->sEnglish->trigger();
+    EXPECT_EQ(form->sDistricts->text(), QStringLiteral("Districts worked..."));
+
+    writeFile(logs / "log.adi", "short\r\n<EOH>\r\n<CALL:6>UA9XYZ <EOR>\r\n"
+                                "<CALL:4>R1AA <CNTY:5>SP-01 <EOR>\r\n");
+    choose(logs / "log.adi");
+    Dialogs::setNextAnswer(shell::box_answer::ok);
+    form->sDistricts->trigger();
+    ASSERT_EQ(Dialogs::shown().size(), 1u);
+    EXPECT_EQ(Dialogs::shown()[0].text,
+              QStringLiteral("2 RDA districts worked in 2 contacts\r\n"
+                             "NS Novosibirsk: 1 districts, 1 contacts\r\n"
+                             "SP City of St. Petersburg: 1 districts, 1 contacts"));
+    EXPECT_EQ(Dialogs::shown()[0].caption, QStringLiteral("Districts worked"));
+    EXPECT_EQ(names_in(logs), names{"log.adi"});
+
+    // Forty oblasts: the real report, read-only, monospace, closed by OK.
+    std::string log = "long\r\n<EOH>\r\n";
+    for (std::size_t i = 0; i < 40; ++i)
+        log +=
+            "<CALL:4>R1AA <CNTY:5>" + std::string(processing::rda_states[i].code) + "-01 <EOR>\r\n";
+    writeFile(logs / "long.adi", log);
+    choose(logs / "long.adi");
+    Dialogs::reset();
+    realBoxes = true;
+    ModalDriver driver;
+    driver.onNext<QDialog>([](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Districts worked"));
+        auto* view = dialog->findChild<QPlainTextEdit*>();
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->isReadOnly());
+        EXPECT_TRUE(QFontInfo(view->font()).fixedPitch());
+        EXPECT_EQ(view->document()->blockCount(), 41);
+        EXPECT_TRUE(view->toPlainText().startsWith(
+            QStringLiteral("40 RDA districts worked in 40 contacts\n")));
+        const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 1);
+        EXPECT_EQ(buttons[0]->text(), QStringLiteral("OK"));
+        buttons[0]->click();
+    });
+    form->sDistricts->trigger();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(names_in(logs), (names{"log.adi", "long.adi"}));
+}
+
 class DuringRun : public Window {
 protected:
     static constexpr int records = 100000; // about 3.5 MB, some fifty reads
@@ -830,6 +888,7 @@ TEST_F(DuringRun, buttonsDisabledAndOpenRefused_runGoesOnThenButtonsBack) {
         EXPECT_FALSE(form->Open1Btn->isEnabled());
         EXPECT_FALSE(form->StartBtn->isEnabled());
         EXPECT_FALSE(form->UpdateBtn->isEnabled());
+        EXPECT_FALSE(form->sDistricts->isEnabled());
         // Even a press that bypasses the button opens no dialog: it would
         // hold the run until it closed.
         form->Open1BtnClick(form->Open1Btn);

@@ -8,6 +8,7 @@
 #include "shell/texts.h"
 
 #include "processing/hashmapper.h"
+#include "processing/rda_states.h"
 #include "settings/config.h"
 
 #include "support/tempdir.h"
@@ -639,6 +640,179 @@ TEST_F(Layer, about_versionLicenceFoldersTableAndAddress) {
     EXPECT_NE(text.find(temp.folder()), std::string::npos) << text;
     EXPECT_NE(text.find("rda.txt: 3 entries"), std::string::npos) << text;
     EXPECT_NE(text.find("http://publisher.example/rda.txt"), std::string::npos) << text;
+}
+
+// --- award progress ---
+
+// Contacts of every kind: untagged ones the table knows (one worked twice),
+// one that carries its district, one the table does not know, one unknown
+// with a district of its own, one with a district that is no RDA district.
+const char* const districtTable = "UA9XYZ=NS-13\nRK3NEW=MO-05\n";
+const char* const districtLog = "districts\r\n<EOH>\r\n"
+                                "<CALL:6>UA9XYZ <BAND:3>20M <EOR>\r\n"
+                                "<CALL:6>RK3NEW <BAND:3>40M <EOR>\r\n"
+                                "<CALL:5>RA3AA <STATE:2>SP <CNTY:5>SP-01 <BAND:3>80M <EOR>\r\n"
+                                "<CALL:4>DL1A <BAND:3>20M <EOR>\r\n"
+                                "<CALL:6>UA9XYZ <BAND:3>15M <EOR>\r\n"
+                                "<CALL:5>R1ABC <STATE:2>MO <CNTY:5>MO-05 <EOR>\r\n"
+                                "<CALL:5>R2ABC <CNTY:5>ZZ-99 <EOR>\r\n";
+
+struct DistrictsCase {
+    const char* name;
+    std::int32_t language;
+    const char* completion_line;
+    const char* caption;
+    const char* summary;
+};
+void PrintTo(const DistrictsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const DistrictsCase districtsCases[] = {
+    {"english", 1, "3 districts in this log", "Districts worked",
+     "3 RDA districts worked in 5 contacts\r\n"
+     "MO Moscowskaya oblast: 1 districts, 2 contacts\r\n"
+     "NS Novosibirsk: 1 districts, 2 contacts\r\n"
+     "SP City of St. Petersburg: 1 districts, 1 contacts\r\n"
+     "1 contacts with a district that is not an RDA district, not counted"},
+    {"russian", 0, "Районов в этом логе: 3", "Сработанные районы",
+     "Сработано районов RDA: 3, связей: 5\r\n"
+     "MO Moscowskaya oblast: районов 1, связей 2\r\n"
+     "NS Novosibirsk: районов 1, связей 2\r\n"
+     "SP City of St. Petersburg: районов 1, связей 1\r\n"
+     "Связей с районом не из списка RDA (не учтены): 1"},
+};
+
+class Districts : public Layer, public testing::WithParamInterface<DistrictsCase> {
+protected:
+    void SetUp() override {
+        write_file(file("rda.txt"), districtTable);
+        write_file(file("log.adi"), districtLog);
+        withConfig("[General]\r\nLanguage=" + std::to_string(GetParam().language) + "\r\n");
+        start();
+        app->file_given(file("log.adi"), false);
+    }
+};
+
+TEST_P(Districts, start_completionCountsDistinctDistrictsOfTheRun) {
+    app->start_click();
+    ASSERT_EQ(port.boxes.size(), 1u);
+    const std::string& text = port.boxes[0].text;
+    const std::size_t last = text.rfind("\r\n");
+    ASSERT_NE(last, std::string::npos) << text;
+    EXPECT_EQ(text.substr(last + 2), GetParam().completion_line) << text;
+    EXPECT_TRUE(fs::exists(file("log_RDA.adi")));
+}
+
+TEST_P(Districts, districtsClick_summaryOfTheLogAndNothingWritten) {
+    const auto before = fs::last_write_time(file("log.adi"));
+    app->districts_click();
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(port.boxes[0].text, GetParam().summary);
+    EXPECT_EQ(port.boxes[0].caption, GetParam().caption);
+    EXPECT_EQ(port.boxes[0].kind, box_kind::ok);
+    EXPECT_TRUE(port.reports.empty());
+    EXPECT_EQ(port.texts.districts,
+              GetParam().language == 1 ? "Districts worked..." : "Сработанные районы...");
+    // Read only: the folder holds what it held.
+    EXPECT_FALSE(fs::exists(file("log_RDA.adi")));
+    EXPECT_EQ(fs::last_write_time(file("log.adi")), before);
+    EXPECT_EQ(read_file(file("log.adi")), districtLog);
+    EXPECT_EQ(port.busy_changes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(port.position, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layer, Districts, testing::ValuesIn(districtsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Layer, districtsClick_refusals_sameBoxesAsStart) {
+    withLog();
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start(); // no table
+    app->districts_click();
+    app->file_given(file("log.adi"), false);
+    app->districts_click();
+    app->file_given(file("absent.adi"), false);
+    ASSERT_EQ(port.boxes.size(), 2u);
+    EXPECT_EQ(port.boxes[0].text, "No ADIF file selected!");
+    EXPECT_EQ(port.boxes[0].caption, "Error!");
+    EXPECT_EQ(firstLines()[1], "No district table: nothing was tagged.");
+    EXPECT_NE(port.boxes[1].text.find(file("rda.txt") + ": No such file or directory"),
+              std::string::npos)
+        << port.boxes[1].text;
+    EXPECT_TRUE(port.busy_changes.empty());
+}
+
+TEST_F(Layer, districtsClick_unopenableLog_namesTheFileAndTheReason) {
+    withTable();
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    fs::create_directory(file("folder.adi"));
+    app->file_given(file("folder.adi"), false);
+    app->districts_click();
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(port.boxes[0].text,
+              "Can't open the ADIF file!\r\n" + file("folder.adi") + ": Not a regular file");
+    EXPECT_TRUE(port.reports.empty());
+}
+
+TEST_F(Layer, districtsClick_longSummary_shownInAReport) {
+    // One district in each of thirty oblasts: thirty-one lines.
+    write_file(file("rda.txt"), districtTable);
+    std::string log = "many\r\n<EOH>\r\n";
+    for (std::size_t i = 0; i < 30; ++i) {
+        const std::string district = std::string(processing::rda_states[i].code) + "-01";
+        log += "<CALL:4>R" + std::to_string(10 + i) + "A <CNTY:5>" + district + " <EOR>\r\n";
+    }
+    write_file(file("many.adi"), log);
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    app->file_given(file("many.adi"), false);
+    app->districts_click();
+    EXPECT_TRUE(port.boxes.empty());
+    ASSERT_EQ(port.reports.size(), 1u);
+    EXPECT_EQ(port.reports[0].caption, "Districts worked");
+    const std::string& text = port.reports[0].text;
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "30 RDA districts worked in 30 contacts");
+    std::size_t lines = 1;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+         at = text.find("\r\n", at + 2))
+        ++lines;
+    EXPECT_EQ(lines, 31u) << text;
+}
+
+TEST_F(DuringRun, districtsClick_commandsRefusedMeanwhile) {
+    port.during = [this] {
+        EXPECT_EQ(app->state(), activity::running);
+        app->start_click();
+        app->districts_click();
+        app->load_table_click();
+    };
+    app->districts_click();
+    EXPECT_TRUE(port.starts.empty());
+    EXPECT_FALSE(fs::exists(file("big_RDA.adi")));
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(firstLines()[0], "Сработано районов RDA: 0, связей: 0");
+    EXPECT_EQ(port.busy_changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(DuringRun, districtsClick_cancel_noBoxAndNextRunWhole) {
+    port.during = [this] { app->cancel(); };
+    app->districts_click();
+    EXPECT_TRUE(port.boxes.empty());
+    EXPECT_TRUE(port.reports.empty());
+    EXPECT_EQ(port.closes, 0);
+    EXPECT_EQ(port.position, 0);
+    app->districts_click();
+    EXPECT_EQ(port.boxes.size(), 1u);
+}
+
+TEST_F(DuringRun, districtsClick_close_stopsThenWindowCloses) {
+    port.during = [this] { EXPECT_FALSE(app->close_requested()); };
+    app->districts_click();
+    EXPECT_EQ(port.closes, 1);
+    EXPECT_TRUE(port.boxes.empty());
+    EXPECT_EQ(app->state(), activity::idle);
 }
 
 } // namespace

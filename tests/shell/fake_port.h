@@ -22,6 +22,7 @@ class fake_port : public shell::port {
 public:
     std::vector<shown_box> boxes;
     std::vector<std::string> exceptions;
+    std::vector<shown_box> reports;        // caption and text of each report
     std::deque<shell::box_answer> answers; // empty: OK, or No for a question
     std::deque<std::string> files;         // empty name: cancelled
     std::vector<std::string> starts;       // where each file dialog started
@@ -75,6 +76,9 @@ public:
         return true;
     }
     void close_window() override { ++closes; }
+    void show_report(const std::string& caption, const std::string& text) override {
+        reports.push_back({text, caption, shell::box_kind::ok});
+    }
     void show_exception(const std::string& text, const std::string& caption) override {
         exceptions.push_back(caption + ": " + text);
     }
