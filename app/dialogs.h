@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one road to every message box and to the open-file dialog, with hooks
 // that let tests answer instead of a user. Qt Widgets; knows no window and
 // no language: callers hand in the button texts.

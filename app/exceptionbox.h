@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exception box: what a handler lets escape is shown here and the
 // program goes on. Qt Widgets, through Dialogs; the caption and text rules
 // are the application layer's (shell/texts.h).

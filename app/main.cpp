@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zelmora executable: everything else lives in the zelmora_app library.
 #include "startup.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its controls, its menu and its handlers. Qt Widgets. The
 // window decides nothing itself: each handler forwards to the application
 // layer (shell/application.h), and the window shows what the layer tells it

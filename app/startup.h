@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start: the application object, Qt's own translations, the
 // icon, the main window and the event loop. Qt Widgets.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-tag: the tagging run without the window, for scripts and batch work.
 // Every name and callsign it prints goes through common::escaped, so a log or
 // a file name cannot send control sequences to the terminal.

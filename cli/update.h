@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-tag --update: the district table update from the command line,
 // over the same Qt-free sequence as the window's Update command.
 #pragma once

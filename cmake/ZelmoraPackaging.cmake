@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation layout and the packages (CPack): a .deb for an installed copy
 # and a portable .tar.gz with the two executables and the README in one
 # folder. scripts/package.sh builds both.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One GoogleTest binary per module, registered with CTest test by test:
 #   zelmora_add_test(NAME SOURCES ... LIBS ... [ENV VAR=value ...])
 find_package(GTest REQUIRED)

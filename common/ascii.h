@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ASCII letter case and blanks for protocol and file-format text: compares,
 // searches and trims that ignore the C locale, so a Turkish or any other
 // locale cannot change what a header name or an INI key matches. Header only,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Days of the proleptic Gregorian calendar counted from 1 January 1970, the
 // one calendar computation of the program. Header only, no dependencies.
 #pragma once

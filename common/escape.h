@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text from files, the command line and servers made safe to print on a
 // terminal: every byte that could start a control sequence (C0 and C1
 // controls, DEL) or that is no part of valid UTF-8 shows as \xHH, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether an output would overwrite one of the inputs of a run: the one
 // check that the run and zelmora-tag both make before they write. Two names
 // clash when they are the same file, or when they put a file under the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's standard streams and command line as the system hands them
 // over: the files behind them, whether one is a terminal, and the arguments
 // as UTF-8. Plain C++, no Qt; one implementation per system

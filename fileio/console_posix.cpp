@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard streams and the command line on POSIX: descriptors 0 to 2,
 // isatty(3), and argv as it stands.
 #include "console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard streams and the command line on Windows: GetStdHandle, console
 // modes, the UTF-16 command line split by CommandLineToArgvW.
 #include "console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the file library that every system shares: error texts, the
 // input object and whole-file reads.
 #include "file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening, reading and writing files, with the checks the program needs
 // everywhere: nothing but a regular file is read as a log, a table or a
 // settings file, and no open can block on a FIFO or a device. Paths are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file library on POSIX: descriptors, open(2) and its flags, stat(2).
 #include "file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file library on Windows: HANDLEs from CreateFileW with UTF-16 names,
 // ReadFile and WriteFile on the handle (binary, no C runtime in between),
 // FlushFileBuffers, and file ids from GetFileInformationByHandle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's local time: the calendar fields of a moment in the time zone
 // the system is set to (TZ on POSIX; TZ or the system's zone on Windows),
 // reread on every call. Plain C++, no Qt; one implementation per system

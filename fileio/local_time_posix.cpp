@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Local time on POSIX: tzset(3) and localtime_r(3).
 #include "local_time.h"
 

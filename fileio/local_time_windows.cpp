@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Local time on Windows: the C runtime's _tzset and localtime_s, which read
 // TZ when it is set and the system's time zone otherwise.
 #include "local_time.h"

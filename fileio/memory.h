@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large blocks of memory straight from the system, for tables that lookups
 // reach at random: on Linux they are asked to come from transparent huge
 // pages, so each lookup costs fewer walks of the page tables. Plain C++, no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large blocks on POSIX: anonymous mmap(2), with transparent huge pages asked
 // for by madvise(2) where the system has them.
 #include "memory.h"

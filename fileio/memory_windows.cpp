@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large blocks on Windows: VirtualAlloc. Large pages would need a privilege
 // that an ordinary user lacks, so plain pages are taken.
 #include "memory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam of a Windows replacement's last step, for tests: what Wine cannot
 // play (another program, a virus scanner, holding the old output open) is
 // played by a move function that fails as MoveFileExW would. Internal to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names of files: their folder, the program's own folder, the file a chain
 // of symbolic links leads to, the user's own folders. UTF-8 names. Plain
 // C++, no Qt; one implementation per system (paths_posix.cpp,

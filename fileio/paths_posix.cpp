@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of files on POSIX: '/' separators, lstat(2), readlink(2).
 #include "paths.h"
 

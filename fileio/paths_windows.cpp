@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of files on Windows: '\' and '/' separators, drive letters,
 // GetModuleFileNameW, reparse points (symbolic links and junctions) and the
 // shell's known folders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the replacement files of every system share: whole files written
 // through a replacement, and writes in place for a folder that cannot take a
 // new file.

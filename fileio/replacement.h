@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files replaced whole or not at all. The new contents go to a temporary
 // file created beside the target, which takes the target's place by a
 // rename once it is complete and synced; until then the target stays as it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacement files on POSIX: O_EXCL creation, flock(2) on the file being
 // written, rename(2), and signal handlers that remove the files under way
 // (held back while a step must not be split).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacement files on Windows. The temporary file is created with
 // CREATE_NEW and held open with no sharing at all while it is written, so no
 // other program can open, change or delete it; it is flushed, closed and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Syncing a file behind its writer: a helper thread syncs the file's data
 // (fileio::sync_data) after every `interval` bytes written, so the disk works
 // while the writer goes on and the final sync before a rename has little left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of a replacement's temporary files, the same on every system:
 // ".<target's name>.<8 letters or digits>.tmp" beside the target, so a run
 // finds the leftovers of the runs before it. Internal to fileio.

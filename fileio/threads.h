@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helper threads of the file library that take none of the signals meant for
 // the program's own threads. Internal to fileio; one implementation per
 // system (threads_posix.cpp, threads_windows.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Threads without signals on POSIX: the mask is set around the start, which
 // the new thread inherits.
 #include "threads.h"

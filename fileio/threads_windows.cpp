@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Threads without signals on Windows: console events arrive on a thread of
 // their own, so a plain thread serves.
 #include "threads.h"

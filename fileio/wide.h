@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 inside, UTF-16 at the Windows API: the conversions, the long-path
 // form of a name, the names Windows reserves for devices, and Windows errors
 // as errno values. Internal to fileio; Windows only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target of the tagging engine: a log, and optionally extra table lines,
 // from the fuzzer's bytes. The output with the inserted fields taken out must
 // be the input byte for byte, every insertion must be well formed from a

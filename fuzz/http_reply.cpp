@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target of the client's reply handling: the fuzzer's bytes are reply
 // head lines (status lines, Content-Length, Location, Last-Modified,
 // cookies) fed to the pure reply parser the client uses, followed by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target of the Config.ini rules: reading any text never fails, a value
 // text reads as the integer rules say, and a written value reads back as
 // written while every other line stays byte for byte and other keys read as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file in memory with a path, for fuzz targets whose code under test opens
 // files by name: a memfd reached through /proc/self/fd on Linux, a file in
 // the temporary folder on Windows (whose replays only run the corpora). No Qt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main for the fuzz targets without libFuzzer: runs the target once on
 // every file named on the command line, or on every file of a named folder,
 // so the seed corpora run as ordinary tests in any build. A broken property

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target of the district table loader: the fuzzer's bytes are rda.txt.
 // A reference model of the loading rules, written line by line rather than
 // byte by byte, must give the same entries as the table, and the loader's

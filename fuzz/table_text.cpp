@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target of the saving of a downloaded district table: the fuzzer's
 // bytes are the reply body. The saved text must hold only CR LF line ends and
 // no zero byte, and its lines must be the body's lines up to the first zero.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's HTTP/1.1 client: HEAD and GET of one plain-http URL, with its
 // own cookies and a kept-open connection, over libcurl. No Qt. One client is
 // used from one thread at a time; requests block until they have ended, but

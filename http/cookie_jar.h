@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // In-memory cookies of one HTTP client: taken from Set-Cookie and Set-Cookie2
 // reply headers, given back as the value of a Cookie request header where
 // host and path match. Pure C++: no libcurl, no Qt, nothing kept on disk.

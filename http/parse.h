@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading of reply header values: Content-Length and HTTP dates. Pure
 // functions over byte strings; no libcurl, no Qt.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The head of one request's replies, line by line as they arrive: the status,
 // the headers that decide success and framing, cookies handed to the jar.
 // Pure C++ over byte strings: no libcurl, no Qt, no I/O, so the fuzzer and

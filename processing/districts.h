@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Award progress: the RDA districts worked in one or more logs, counted
 // through the engine with nothing written, and shown as text or CSV. Plain
 // C++, no Qt; what the window and zelmora-tag --districts both show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "filewriter.h"
 
 #include "fileio/file.h"

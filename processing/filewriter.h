@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output sink of a tagging run: owns one open file and appends spans of
 // bytes to it through a buffer of its own, so a run makes few large writes.
 // On a regular file a helper thread syncs what was written every 32 MiB, so

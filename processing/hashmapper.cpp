@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loader of the district file, byte by byte as the file format prescribes.
 #include "hashmapper.h"
 

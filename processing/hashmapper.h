@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // District table: callsign to RDA district, loaded once from an rda.txt file.
 // Plain C++, no Qt. Never changes after construction; the creator owns it.
 // A table that does not fit in memory throws std::bad_alloc from the

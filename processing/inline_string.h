@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A byte string of fixed footprint for the district table: up to Bytes - 1
 // bytes are kept in place, longer ones on the heap. Callsigns and district
 // codes are short, so nearly every entry of the table lives in the table's

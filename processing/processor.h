@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tagging engine: streams an ADIF log from a file to a writer and inserts
 // STATE and CNTY fields behind every CALL field whose callsign is in the
 // district table. Plain C++, no Qt. One buffer of BufferSize bytes; CALL

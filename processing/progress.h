@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a tagging run reports while it reads, and where its caller may stop
 // it: the engine's hooks, apart from the engine itself so that a window can
 // drive a run without seeing the template. Plain C++, no Qt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RDA district form of ADIF: an oblast's STATE code, a dash and two
 // digits (MO-12), and what a value that misses it was meant to be. Plain
 // C++, no Qt; the codes and names come from rda_states.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One tagging run on files: the input log, through the engine and the table,
 // into its "_RDA" output. What the Start button and zelmora-tag both call.
 // Plain C++, no Qt. The output appears whole, by a rename, or not at all.

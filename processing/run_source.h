@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tagging run over any input the engine can read: the template behind
 // run.h, for callers that bring a Source of their own (tests that fail reads
 // on purpose). Plain C++, no Qt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tagging engine's input: a log read through an open file. Plain
 // C++, no Qt. The engine takes its source type as a template argument, so
 // tests can hand it a source that fails where they choose.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of a downloaded district table as it is saved: cut at the first
 // zero byte, lines split at CR LF, lone CR or LF, each written with CR LF.
 // Plain C++, no Qt.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs, on Debian 12 as root, every package the build and the tests need
 # that is not there yet. Extra package names may be given as arguments.
 set -euo pipefail

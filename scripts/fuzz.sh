@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets of fuzz/ with clang in build-fuzz (the main
 # project with ZELMORA_FUZZ on, so they link the real, instrumented library
 # targets) and runs each

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the application icon's PNG sizes from data/icons/zelmora.svg with
 # rsvg-convert (package librsvg2-bin). The PNGs are kept in the repository,
 # so the build needs no SVG renderer; run this after changing the SVG.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the two packages into build-package/:
 #   zelmora_<version>_amd64.deb            an installed copy (files in the
 #                                          user's XDG folders), for apt

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The package test: builds both packages (scripts/package.sh), checks their
 # file lists and the .deb's dependencies, validates the desktop entry and the
 # AppStream metainfo, runs lintian on the .deb (no errors allowed), and starts

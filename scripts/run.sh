@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Zelmora and starts its window. The window needs a desktop (an X11 or
 # Wayland session); without one, the example log is tagged by zelmora-tag
 # instead, so the build can still be seen at work.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remakes docs/window-ru.png and docs/window-en.png, the README's pictures:
 # the window started from build/app under Xvfb with openbox, a log chosen
 # through the Open dialog, the language menu open, and beside it the box that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs every test: once in a normal build with warnings as errors,
 # then the package test, then once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the Windows build under Wine, then every

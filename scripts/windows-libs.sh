@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds, for 64-bit Windows, the libraries Debian has no mingw-w64 build of
 # (abseil, libcurl without TLS, GoogleTest), from the same Debian source
 # versions the Linux build uses, into a cache outside the repository:

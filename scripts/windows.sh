@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Zelmora for 64-bit Windows, cross-built on Debian 12 and tested under Wine:
 #   1. installs what it needs (mingw-w64 with POSIX threads, wine, wine64, zip),
 #   2. builds abseil, HTTP-only libcurl and GoogleTest for Windows into a

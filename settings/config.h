@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's three settings in Config.ini. Plain C++, no Qt.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Day numbers as Config.ini keeps them: whole days since 30 December 1899
 // (day 0), the whole-day part of an OLE Automation date-time, in the
 // machine's local time. Turns UTC seconds (as the HTTP client reads dates)

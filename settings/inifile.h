@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Config.ini access under the Windows profile rules: integer values read and
 // written by section and key, every other line kept byte for byte. Plain C++,
 // no Qt. Each object only records a path; every call opens, works and closes.

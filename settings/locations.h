@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program's own files live: Config.ini, the district table it
 // reads and the one the update writes. A portable copy keeps both beside its
 // executable; an installed copy (chosen when it is built) keeps them in the

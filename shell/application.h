@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application layer: everything the main window decides, apart from any
 // toolkit. The window forwards each of its handlers here in a line or two and
 // shows what the layer tells it through its port (port.h); tests drive the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the application layer is handed from outside, and the one builder of
 // the update's target that the window and zelmora-tag --update share. Plain
 // C++, no Qt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the application layer needs of a window: the narrow port that the Qt
 // window implements and that tests fake. Plain C++, no Qt. Texts are UTF-8;
 // file names are the system's bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress bar's rules, one place for the tagging run and the download:
 // a length of any size scaled into the bar's int range, a range of at least
 // 1 (0 to 0 would draw a busy indicator), and at most about thirty repaints

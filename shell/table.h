@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The district table as the application layer holds it: loaded with the
 // reason when it is no usable table, described for the status panel, and
 // installed from a file the user chose. Plain C++, no Qt; zelmora-tag

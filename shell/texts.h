@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text the program shows, in Russian and English, in one table: the
 // window's captions, the message boxes with their captions and buttons, the
 // completion lines and the status panel, all UTF-8. Plain C++, no Qt. Also

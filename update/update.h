@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The district table update without a window: check the server's copy,
 // compare it with the one last downloaded, ask, download, check the body,
 // save rda.txt, hand over the new table and remember its size and day in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of the tagging core. Prints figures; asserts nothing.
 // - The whole run of the real zelmora-tag against `cat` of the same log
 //   followed by `sync` of the copy (the run syncs its output before the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times a tagging run started from the window (offscreen) beside the same run
 // through processing::tag_log alone, as the command-line tagger does it, on a
 // generated log of about 200 MB with half its contacts in a 100,000-entry table.

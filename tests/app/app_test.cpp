@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven headless: start-up, languages, message boxes, the
 // open dialog and the Start command, re-entrant events during a run included.
 #include "gui_support.h"

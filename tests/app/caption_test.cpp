@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every caption of the window fits its control, in both languages, with the
 // fonts Debian installs by default (DejaVu Sans, and Noto Sans where it is
 // installed). CTest runs this binary at scale 1 and 1.25 (QT_SCALE_FACTOR).

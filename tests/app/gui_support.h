@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the window tests: the application object, driving real modal
 // boxes from a timer, and a window in a temporary program folder. Qt Widgets
 // and GoogleTest; knows the window only through its public members.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program, told to end by the desktop (SIGTERM at log-out), by a
 // terminal's hang-up or by Ctrl-C: it ends at once with 128 + the signal's
 // number, the way it removes a partial output. Runs a copy of the zelmora

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update command end to end against a real web server: nginx, started
 // as a child process on a free loopback port and stopped with the test.
 #include "gui_support.h"

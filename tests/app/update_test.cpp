@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update command through the window, against a scripted loopback server:
 // every outcome of a click, the size-and-day rule, the saved file and the
 // reloaded table, the progress bar, a refused save and a click during a run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-tag as a script would use it: outputs, messages and exit codes.
 #include "support/odd_files.h"
 #include "support/other_user.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-tag --update as a script runs it: a copy of the program in a
 // folder of its own, a scripted server, one line on stdout, errors on stderr
 // and an exit status for each kind of outcome.

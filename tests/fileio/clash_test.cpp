@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether an output is one of the inputs: the same file under any name, or
 // the same name in the same real folder before the output exists.
 #include "fileio/clash.h"

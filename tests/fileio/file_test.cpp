@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening what must be a regular file: FIFOs, devices, sockets and folders
 // are refused at once, never waited on; whole-file reads and their limit.
 #include "fileio/file.h"

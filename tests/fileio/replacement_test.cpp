@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file whole: the temporary file's mode from the first moment,
 // the check that its name still is the file written (another user swapping
 // it in a shared folder), leftovers of killed runs, signals, links written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file library's Windows rules: reserved device names, other programs'
 // sharing modes, names that differ in letter case only, long and non-ASCII
 // names, an old output held open by another program (through the move

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Servers that misbehave during a download: a body cut off, a stall, a wrong
 // Content-Length, a body larger than the caller accepts; and the client going
 // on after each of them.

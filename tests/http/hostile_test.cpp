@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Servers that try to hold or flood the client: a reply dripped byte by
 // byte, an endless body, replies that are no table, a flood of cookies; and
 // the idle handler that keeps a window alive and can cancel a request.

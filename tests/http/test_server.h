@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loopback HTTP server for the client tests: serves scripted replies on
 // 127.0.0.1 from threads of the test binary and records every request's raw
 // bytes per connection. POSIX sockets, or Winsock on Windows.

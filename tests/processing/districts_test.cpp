@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Award progress: which contacts count with which district, one log and
 // several together, and the text and CSV shown.
 #include "processing/districts.h"

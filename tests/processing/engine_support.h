@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Engine test helpers: a writer into memory and runs over any buffer size.
 #pragma once
 

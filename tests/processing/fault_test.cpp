@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults injected into a tagging run: reads that fail midway, writers that
 // fail after N bytes, a full disk, folders that vanish, names that cannot be
 // created, inputs that disappear.

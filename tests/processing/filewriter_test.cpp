@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output writer: opening without truncation, buffering, honest verdicts.
 #include "processing/filewriter.h"
 #include "support/tempdir.h"

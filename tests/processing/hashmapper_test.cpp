@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // District table loading: line pieces, CRs, Ctrl-Z, zero bytes, first entry wins.
 #include "processing/hashmapper.h"
 #include "support/tempdir.h"

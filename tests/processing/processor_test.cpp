@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tagging engine: what is inserted where, what is left alone, and that
 // the output never depends on how the reads split the input.
 #include "engine_support.h"

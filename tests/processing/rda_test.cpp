@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RDA district form, the hint for values that miss it, and the compiled
 // list of STATE codes against the data file it is generated from.
 #include "processing/rda.h"

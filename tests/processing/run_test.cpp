@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run on files: the output's name, its atomic appearance, each failure.
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"

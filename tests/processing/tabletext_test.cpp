@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a downloaded table: line ends made CR LF, the text cut at a zero byte.
 #include "processing/hashmapper.h"
 #include "processing/tabletext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Config.ini in bad shape: a folder, binary junk, megabytes, very long lines,
 // names that cannot be written, a disk that fills up during a write.
 #include "settings/config.h"

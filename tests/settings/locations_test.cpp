@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the files live: the portable folder, the XDG folders of an installed
 // copy with their fallbacks, the shipped table until the user has one, and
 // the folders created for the first write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application layer driven as the window drives it, through a recording
 // fake port and a scripted transport: start-up, languages, the run and its
 // boxes, the update's outcomes, a table from a file, and what the user may do

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every place that states the output name's rule in words gives examples
 // that the code makes: the README, both manual pages, the --help text and
 // the run's header. A document that drifts from the code fails here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window for the application layer's tests: records what the layer shows,
 // answers its boxes and file dialogs from queues, and runs a test's own
 // handler whenever the layer lets the window handle its events. Plain C++.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layer's pure rules: the text table, the exception box's caption and
 // text, the completion time, the progress bar's scale and repaint limit, the
 // update address from Config.ini and the status panel's table line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers: setting and removing environment variables on every system
 // (setenv(3) on POSIX, _putenv_s on Windows). Test code only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A seam for a disk that fills up: while an object lives, files cannot grow
 // beyond a limit, and writes past it fail with EFBIG instead of raising
 // SIGXFSZ. Test code only; POSIX.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers for files that are no regular files, and the signals that
 // end the program. POSIX, test code only.
 #pragma once

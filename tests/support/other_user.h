@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers for what another user, or a signal, does to the program's
 // files: a forked child that drops to the user "nobody" and runs a function,
 // a shared folder with that user's link in it, and a watchdog that ends a

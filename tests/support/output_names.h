@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output names of logs named without a folder: what the run, the window
 // and zelmora-tag must all give. Shared by the run's table test and the
 // command line's test on real files.

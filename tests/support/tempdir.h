@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers: a temporary folder removed with its contents, and whole-file
 // reads and writes. Plain C++, no Qt.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sets TZ for the life of a test and puts the old value back afterwards.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update sequence without a window: every outcome through a scripted
 // transport, the order of its callbacks against what is on disk, and hostile
 // servers through the real client.
