@@ -1,13 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the replacement files of every system share: whole files written
-// through a replacement, and writes in place for a folder that cannot take a
-// new file.
+// What the replacement files of every system share: the writes and the
+// discard at the end of a replacement, whole files written through one, and
+// writes in place for a folder that cannot take a new file.
 #include "replacement.h"
 
 #include "file.h"
 #include "paths.h"
 
 namespace fileio {
+
+replacement_file::~replacement_file() {
+    discard();
+}
+
+bool replacement_file::write(std::string_view bytes) {
+    if (!fd.valid() || failure != 0)
+        return false;
+    return write_all(fd, bytes.data(), bytes.size(), failure);
+}
 
 bool write_file_atomically(const std::string& path, std::string_view bytes, int& error) {
     const write_target end = target_for_writing(path);

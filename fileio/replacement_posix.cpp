@@ -204,16 +204,6 @@ replacement_file::replacement_file(std::string target) : target_name(std::move(t
     failure = EEXIST;
 }
 
-replacement_file::~replacement_file() {
-    discard();
-}
-
-bool replacement_file::write(std::string_view bytes) {
-    if (!fd.valid() || failure != 0)
-        return false;
-    return write_all(fd, bytes.data(), bytes.size(), failure);
-}
-
 void replacement_file::discard() {
     if (!fd.valid())
         return;
