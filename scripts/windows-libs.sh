@@ -44,25 +44,9 @@ fi
 rm -rf "$here"
 mkdir -p "$here/src"
 
-# Debian's source packages, through a private apt configuration that reads
-# the machine's own Debian sources as deb-src entries (the machine's apt
-# configuration is left alone).
-apt_dir=$here/apt
-mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" > "$apt_dir/sources/$(basename "$f")"
-done
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -e "$f" ] && sed -n 's/^deb \(.*\)/deb-src \1/p' "$f" > "$apt_dir/sources/$(basename "$f")"
-done
-private_apt=(-o APT::Sandbox::User=root -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources"
-             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
-apt-get "${private_apt[@]}" -qq update
-fetch() { # source package, version
-    (cd "$here/src" && apt-get "${private_apt[@]}" -qq source "$1=$2" >/dev/null)
-}
-fetch abseil "$absl_version"
-fetch curl "$curl_version"
+# Debian's source packages of the same versions.
+. "$top/scripts/windows-sources.sh"
+windows_fetch_sources "$here" "$here/src" "abseil=$absl_version" "curl=$curl_version"
 
 build() { # name, source folder, flags...
     local name=$1 src=$2
@@ -75,6 +59,6 @@ build() { # name, source folder, flags...
 build abseil "$(ls -d "$here"/src/abseil-*/)" "${absl_flags[@]}"
 build curl "$(ls -d "$here"/src/curl-*/)" "${curl_flags[@]}"
 build googletest /usr/src/googletest "${gtest_flags[@]}"
-rm -rf "$here"/build-* "$here/src" "$apt_dir"
+rm -rf "$here"/build-* "$here/src"
 touch "$here/done"
 echo "$prefix"
