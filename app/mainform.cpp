@@ -75,7 +75,11 @@ http::work_mode mode(TWorkMode m) {
 
 QFileDialog* fileDialog(QWidget* owner, const QString& suffix) {
     auto* dialog = new QFileDialog(owner);
+#ifndef Q_OS_WIN
+    // Qt's own dialog, the same on every desktop; Windows users get the
+    // system's own one, which Qt stands in for where it cannot be shown.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+#endif
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(suffix);
@@ -91,10 +95,14 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                              Qt::MSWindowsFixedSizeDialogHint) {
     setWindowTitle(design(shell::text::window_title));
-    // One font for the whole program: the desktop's UI family at the 8
-    // points the fixed layout was drawn for. Menus, message boxes and the
-    // file dialog take the application's font, so it is set there.
+    // One font for the whole program: the desktop's UI family (Tahoma on
+    // Windows, which the layout was drawn with) at the 8 points the fixed
+    // layout was drawn for. Menus, message boxes and the file dialog take
+    // the application's font, so it is set there.
     QFont font = QApplication::font();
+#ifdef Q_OS_WIN
+    font.setFamily(QStringLiteral("Tahoma"));
+#endif
     font.setPointSize(8);
     QApplication::setFont(font);
     setFont(font);

@@ -4,6 +4,9 @@
 #include "exceptionbox.h"
 #include "mainform.h"
 
+#include "fileio/replacement.h"
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QSettings>
@@ -20,11 +23,31 @@ QIcon ApplicationIcon() {
 
 void KeepNoQtSettings() {
     // Qt's own settings (QSettings "QtProject", written by the file dialog
-    // when it is destroyed) go to a folder that cannot exist: /dev/null is
-    // no folder, so nothing is read back and every write fails quietly.
+    // when it is destroyed) go to a folder that cannot exist: /dev/null (NUL
+    // on Windows) is no folder, so nothing is read back and every write
+    // fails quietly. (On Windows the native format is the registry, which
+    // has no path to move: there Qt keeps the dialog's last folder under
+    // HKEY_CURRENT_USER\Software\QtProject, as for every Qt program.)
+#ifdef Q_OS_WIN
+    const QString nowhere = QStringLiteral("NUL");
+#else
+    const QString nowhere = QStringLiteral("/dev/null");
+#endif
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+        QSettings::setPath(format, QSettings::UserScope, nowhere);
 }
+
+// Ends the program for the desktop session's end as the system tells the
+// window (WM_ENDSESSION on Windows; on Linux the session's end comes as a
+// signal): the temporary file of a run under way is removed first.
+class SessionEndFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type == "windows_generic_MSG" && fileio::is_session_end(message))
+            fileio::end_for_session();
+        return false;
+    }
+};
 
 void UseQtTranslations(std::int32_t language) {
     static QTranslator qtTexts;
@@ -43,6 +66,8 @@ void UseQtTranslations(std::int32_t language) {
 
 int RunApplication(int& argc, char** argv) {
     QApplication application(argc, argv);
+    SessionEndFilter sessionEnd;
+    application.installNativeEventFilter(&sessionEnd);
     Guarded([&application] {
         KeepNoQtSettings();
         QApplication::setWindowIcon(ApplicationIcon());

@@ -2,7 +2,9 @@
 // Text from files, the command line and servers made safe to print on a
 // terminal: every byte that could start a control sequence (C0 and C1
 // controls, DEL) or that is no part of valid UTF-8 shows as \xHH, and a
-// backslash as \\, so the printed text can be read back unambiguously.
+// backslash as \\, so the printed text can be read back unambiguously. On
+// Windows the backslash is the folder separator and stays single, so that
+// paths read as Windows prints them.
 // Printable UTF-8 (Cyrillic file names) stays as it is. For messages only:
 // data written to files is never escaped. Header only, no dependencies.
 #pragma once
@@ -46,16 +48,24 @@ constexpr std::size_t printable_sequence(std::string_view s) {
     return 0;
 }
 
+// Whether a backslash is written twice.
+#ifdef _WIN32
+inline constexpr bool doubles_backslash = false;
+#else
+inline constexpr bool doubles_backslash = true;
+#endif
+
 } // namespace detail
 
 // `text` with every control byte, DEL, C1 control and byte outside valid
-// UTF-8 written as \xHH (lower-case hex), and every backslash as \\.
+// UTF-8 written as \xHH (lower-case hex), and every backslash as \\ (on
+// Windows as it is).
 inline std::string escaped(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
-        if (text.front() == '\\') {
+        if (detail::doubles_backslash && text.front() == '\\') {
             out += "\\\\";
             text.remove_prefix(1);
             continue;

@@ -80,6 +80,19 @@ bool write_file_in_place(const std::string& path, std::string_view bytes,
 // SIGPIPE: a write to a closed pipe fails, and the output's failure is told).
 void remove_temp_files_on_signals();
 
+// Whether `native_message`, a message of the window system as the toolkit
+// hands it over (an MSG on Windows), says that the desktop session ends now:
+// on Windows a WM_ENDSESSION that ends it, after which the system may end
+// the program at any moment. Always false on POSIX, where the session's end
+// comes as SIGHUP or SIGTERM.
+bool is_session_end(const void* native_message);
+
+// Ends the program for the session's end: the temporary files of the
+// replacements under way are removed and the status is 129, as for SIGHUP.
+// Inside an ending_signals_deferred scope of this thread it returns, and the
+// scope's end does it.
+void end_for_session();
+
 // While one of these lives (on any thread), the signals above (the console
 // events on Windows) are held back:
 // a step of several file changes that must not be split, such as a file put

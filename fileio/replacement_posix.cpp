@@ -272,3 +272,16 @@ void remove_temp_files_on_signals() {
 }
 
 } // namespace fileio
+
+namespace fileio {
+
+bool is_session_end(const void*) {
+    return false;
+}
+
+void end_for_session() {
+    // As the session's SIGHUP would: at once, or when the deferred step ends.
+    remove_temps_and_exit(SIGHUP);
+}
+
+} // namespace fileio

@@ -6,7 +6,7 @@
 // retried for about a second while another program (a virus scanner, an
 // editor) holds the old target open. A console control handler (Ctrl-C,
 // Ctrl-Break, a closed console window, logoff, shutdown) removes the files
-// under way.
+// under way, and so does a window's end of the session (WM_ENDSESSION).
 #include "replacement.h"
 
 #include "file.h"
@@ -67,15 +67,18 @@ bool delete_through(HANDLE handle) {
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
-// How many ending_signals_deferred scopes are open, on any thread.
+// How many ending_signals_deferred scopes are open, on any thread, and on
+// this one.
 std::atomic<int> deferring{0};
+thread_local int deferring_here = 0;
+// The exit status of an ending held back by a scope on the thread that
+// ended the session (0: none).
+int pending_status = 0;
 
-BOOL WINAPI remove_temps_and_exit(DWORD event) {
-    // The exit statuses of the POSIX build: Ctrl-C and Ctrl-Break as SIGINT,
-    // a closed console, logoff or shutdown as SIGHUP.
-    const UINT status = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 130 : 129;
-    // The handler runs on a thread of its own: it waits for a step that must
-    // not be split to end (Windows gives a closed console about 5 seconds).
+[[noreturn]] void remove_temps_and_exit_with(UINT status) {
+    // Waits for a step that must not be split, run on another thread, to
+    // end (Windows gives a closed console or an ending session about 5
+    // seconds).
     while (deferring.load() > 0)
         ::Sleep(10);
     temps_lock().lock(); // never released: the process ends here
@@ -86,7 +89,13 @@ BOOL WINAPI remove_temps_and_exit(DWORD event) {
             handle = nullptr;
         }
     ::ExitProcess(status);
-    return TRUE;
+}
+
+BOOL WINAPI remove_temps_and_exit(DWORD event) {
+    // The exit statuses of the POSIX build: Ctrl-C and Ctrl-Break as SIGINT,
+    // a closed console, logoff or shutdown as SIGHUP. The handler runs on a
+    // thread of its own.
+    remove_temps_and_exit_with(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 130 : 129);
 }
 
 // The security identifier of the user this process runs as.
@@ -247,15 +256,34 @@ bool replacement_file::commit() {
 }
 
 ending_signals_deferred::ending_signals_deferred() : before{} {
+    ++deferring_here;
     deferring.fetch_add(1);
 }
 
 ending_signals_deferred::~ending_signals_deferred() {
     deferring.fetch_sub(1);
+    if (--deferring_here == 0 && pending_status != 0)
+        remove_temps_and_exit_with(static_cast<UINT>(pending_status));
 }
 
 void remove_temp_files_on_signals() {
     ::SetConsoleCtrlHandler(remove_temps_and_exit, TRUE);
+}
+
+bool is_session_end(const void* native_message) {
+    const auto* message = static_cast<const MSG*>(native_message);
+    return message && message->message == WM_ENDSESSION && message->wParam == TRUE;
+}
+
+void end_for_session() {
+    // A step of this thread that must not be split is under way (the
+    // message came while it waited on the window): it ends the program
+    // when it is done.
+    if (deferring_here > 0) {
+        pending_status = 129;
+        return;
+    }
+    remove_temps_and_exit_with(129);
 }
 
 } // namespace fileio

@@ -37,7 +37,7 @@ constexpr entry table[] = {
     {text::button_ok, "OK", "OK"},
     {text::button_yes, "Да", "Yes"},
     {text::button_no, "Нет", "No"},
-    {text::filter_logs, "Файлы ADIF", "ADIF files"},
+    {text::filter_logs, "Файл ADI", "Файл ADI"},
     {text::filter_tables, "Таблица районов", "District table"},
     {text::filter_all, "Все файлы", "All files"},
     {text::caption_error, "Ошибка!", "Error!"},
@@ -133,7 +133,11 @@ std::string completion_time(std::int32_t language, int seconds, int milliseconds
 }
 
 std::string default_title(std::string_view executable_name) {
+#ifdef _WIN32
+    const std::size_t slash = executable_name.find_last_of("/\\");
+#else
     const std::size_t slash = executable_name.find_last_of('/');
+#endif
     std::string title(slash == std::string_view::npos ? executable_name
                                                       : executable_name.substr(slash + 1));
     const std::size_t stop = title.find('.');

@@ -547,7 +547,7 @@ TEST_F(Window, realOpenDialog_filterAnyCaseSuffixAddedAndLastPathKept) {
     ModalDriver driver;
     QStringList listed;
     driver.onNext<QFileDialog>([&](QFileDialog* dialog) {
-        EXPECT_EQ(dialog->nameFilters(), (QStringList{QStringLiteral("Файлы ADIF (*.adi *.adif)"),
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{QStringLiteral("Файл ADI (*.adi *.adif)"),
                                                       QStringLiteral("Все файлы (*)")}));
         EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("adi"));
         dialog->setDirectory(qs(logs));

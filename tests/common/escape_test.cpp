@@ -27,7 +27,12 @@ const Case cases[] = {
     {"lineEndsAndTab", "a\r\nb\tc", "a\\x0d\\x0ab\\x09c"},
     {"zeroByte", std::string("a\0b", 3), "a\\x00b"},
     {"del", "a\x7f", "a\\x7f"},
+#ifdef _WIN32
+    // The folder separator stays as Windows prints it.
+    {"backslash", "C:\\log\\x1b", "C:\\log\\x1b"},
+#else
     {"backslash", "C:\\log\\x1b", "C:\\\\log\\\\x1b"},
+#endif
     // U+009B is the one-character CSI, U+0085 the next-line control.
     {"c1Controls",
      "\xc2\x9b"

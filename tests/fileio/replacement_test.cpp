@@ -364,6 +364,40 @@ TEST(EndingSignalIgnored, ignoredHangUp_staysIgnored) {
     EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
+// The window's end of the session acts as the session's SIGHUP: the
+// temporary files go and the status is 129, at once or, inside a step that
+// must not be split, when the step is done.
+TEST(SessionEnd, endForSession_removesTempsAndExits129AfterDeferredStep) {
+    EXPECT_FALSE(fileio::is_session_end(nullptr));
+    for (const bool deferred : {false, true}) {
+        tempdir dir;
+        write_file(dir.file("a"), "older a");
+        pid_t child = ::fork();
+        if (child == 0) {
+            fileio::remove_temp_files_on_signals();
+            replacement_file a(dir.file("a"));
+            a.write("partial");
+            if (deferred) {
+                fileio::ending_signals_deferred step;
+                fileio::end_for_session();
+                write_file(dir.file("step done"), "");
+            } else {
+                fileio::end_for_session();
+            }
+            write_file(dir.file("went on"), "");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 129);
+        const std::vector<std::string> left =
+            deferred ? std::vector<std::string>{"a", "step done"} : std::vector<std::string>{"a"};
+        EXPECT_EQ(names_in(dir.path()), left) << "deferred: " << deferred;
+        EXPECT_EQ(read_file(dir.file("a")), "older a");
+    }
+}
+
 // A link (rda.txt or Config.ini linked elsewhere) is written through: the
 // file it leads to is replaced in its own folder, and the link stays.
 TEST(WriteAtomically, throughLink_replacesTargetInItsFolderAndKeepsLink) {

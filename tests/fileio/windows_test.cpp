@@ -16,6 +16,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 using testsupport::read_file;
@@ -260,6 +262,78 @@ TEST(Replacement, leftovers_removedButNotALiveOnesFile) {
     EXPECT_TRUE(testsupport::exists(look_alike));
     EXPECT_TRUE(live.write("x"));
     EXPECT_TRUE(live.commit());
+}
+
+} // namespace
+
+namespace {
+
+// What the window hands over when Windows ends the session: WM_ENDSESSION
+// with TRUE ends it; FALSE (another program cancelled) and the question
+// before it do not.
+TEST(SessionEnd, onlyAnEndingEndSessionMessage_endsTheSession) {
+    MSG ends{};
+    ends.message = WM_ENDSESSION;
+    ends.wParam = TRUE;
+    MSG cancelled = ends;
+    cancelled.wParam = FALSE;
+    MSG question{};
+    question.message = WM_QUERYENDSESSION;
+    EXPECT_TRUE(fileio::is_session_end(&ends));
+    EXPECT_FALSE(fileio::is_session_end(&cancelled));
+    EXPECT_FALSE(fileio::is_session_end(&question));
+    EXPECT_FALSE(fileio::is_session_end(nullptr));
+}
+
+// The folder of a death test: the child runs the test's body again in a
+// new process and finds the parent's folder in the environment.
+std::string death_test_folder(std::optional<tempdir>& own) {
+    wchar_t given[1024];
+    const DWORD n = ::GetEnvironmentVariableW(L"ZELMORA_TEST_FOLDER", given, 1024);
+    if (n > 0 && n < 1024) {
+        std::string utf8(4 * n, '\0');
+        utf8.resize(static_cast<std::size_t>(::WideCharToMultiByte(
+            CP_UTF8, 0, given, static_cast<int>(n), utf8.data(), static_cast<int>(utf8.size()),
+            nullptr, nullptr)));
+        return utf8;
+    }
+    own.emplace();
+    ::SetEnvironmentVariableW(L"ZELMORA_TEST_FOLDER", wide(own->path()).c_str());
+    return own->path();
+}
+
+// The session's end removes the temporary file and exits with 129, as SIGHUP
+// does on Linux; inside a step that must not be split, once the step is done.
+TEST(SessionEnd, endForSession_removesTempsAndExits129AfterDeferredStep) {
+    std::optional<tempdir> own;
+    const std::string base = death_test_folder(own);
+    for (const bool deferred : {false, true}) {
+        const std::string folder = base + (deferred ? "/deferred" : "/at once");
+        if (own) {
+            std::filesystem::create_directory(folder);
+            write_file(folder + "/out.adi", "old");
+        }
+        EXPECT_EXIT(
+            {
+                fileio::replacement_file file(folder + "/out.adi");
+                file.write("partial");
+                if (deferred) {
+                    fileio::ending_signals_deferred step;
+                    fileio::end_for_session();
+                    write_file(folder + "/step done", "");
+                } else {
+                    fileio::end_for_session();
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(129), "");
+        const std::vector<std::string> left = deferred
+                                                  ? std::vector<std::string>{"out.adi", "step done"}
+                                                  : std::vector<std::string>{"out.adi"};
+        EXPECT_EQ(testsupport::names_in(folder), left);
+        EXPECT_EQ(read_file(folder + "/out.adi"), "old");
+    }
+    ::SetEnvironmentVariableW(L"ZELMORA_TEST_FOLDER", nullptr);
 }
 
 } // namespace

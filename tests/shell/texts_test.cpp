@@ -62,6 +62,9 @@ const TextCase titleCases[] = {
     {"firstLetterKept", "zelMora", "zelmora"},
     {"cutAtFirstStop", "my.tool.bin", "my"},
     {"folderDropped", "/opt/Zel/ZelMora", "Zelmora"},
+#ifdef _WIN32
+    {"windowsFolderDropped", "C:\\Program Files\\Zel\\ZelMora.exe", "Zelmora"},
+#endif
     {"oneLetter", "Q", "Q"},
 };
 
