@@ -10,6 +10,7 @@
 #include "replacement.h"
 
 #include "file.h"
+#include "console_seam.h"
 #include "move_seam.h"
 #include "paths.h"
 #include "temp_names.h"
@@ -266,8 +267,13 @@ ending_signals_deferred::~ending_signals_deferred() {
         remove_temps_and_exit_with(static_cast<UINT>(pending_status));
 }
 
+namespace detail {
+console_handler_function registered_console_handler = nullptr;
+} // namespace detail
+
 void remove_temp_files_on_signals() {
-    ::SetConsoleCtrlHandler(remove_temps_and_exit, TRUE);
+    if (::SetConsoleCtrlHandler(remove_temps_and_exit, TRUE))
+        detail::registered_console_handler = remove_temps_and_exit;
 }
 
 bool is_session_end(const void* native_message) {

@@ -160,12 +160,21 @@ double run_program(const std::vector<std::string>& args, long* peak_kib = nullpt
     DWORD status = 1;
     if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                          &startup, &process)) {
-        ::WaitForSingleObject(process.hProcess, INFINITE);
+        // The peak is read while the child runs: Wine answers zeros for a
+        // process that has ended.
+        SIZE_T peak = 0;
+        for (;;) {
+            const DWORD waited = ::WaitForSingleObject(process.hProcess, peak_kib ? 10 : INFINITE);
+            PROCESS_MEMORY_COUNTERS memory{};
+            memory.cb = sizeof memory;
+            if (peak_kib && ::GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory))
+                peak = std::max(peak, memory.PeakWorkingSetSize);
+            if (waited != WAIT_TIMEOUT)
+                break;
+        }
         ::GetExitCodeProcess(process.hProcess, &status);
-        PROCESS_MEMORY_COUNTERS memory{};
-        memory.cb = sizeof memory;
-        if (peak_kib && ::GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory))
-            *peak_kib = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+        if (peak_kib)
+            *peak_kib = static_cast<long>(peak / 1024);
         ::CloseHandle(process.hProcess);
         ::CloseHandle(process.hThread);
     }

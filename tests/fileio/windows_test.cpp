@@ -2,8 +2,10 @@
 // The file library's Windows rules: reserved device names, other programs'
 // sharing modes, names that differ in letter case only, long and non-ASCII
 // names, an old output held open by another program (through the move
-// seam), the unshared temporary file and the sweep of leftovers. Windows
+// seam), the unshared temporary file, the sweep of leftovers, the console's
+// events (through the handler seam) and the session's end. Windows
 // only; run under Wine.
+#include "fileio/console_seam.h"
 #include "fileio/file.h"
 #include "fileio/move_seam.h"
 #include "fileio/paths.h"
@@ -298,8 +300,8 @@ std::string death_test_folder(std::optional<tempdir>& own) {
         return utf8;
     }
     own.emplace();
-    ::SetEnvironmentVariableW(L"ZELMORA_TEST_FOLDER", wide(own->path()).c_str());
-    return own->path();
+    ::SetEnvironmentVariableW(L"ZELMORA_TEST_FOLDER", wide(own->path().string()).c_str());
+    return own->path().string();
 }
 
 // The session's end removes the temporary file and exits with 129, as SIGHUP
@@ -331,6 +333,50 @@ TEST(SessionEnd, endForSession_removesTempsAndExits129AfterDeferredStep) {
                                                   ? std::vector<std::string>{"out.adi", "step done"}
                                                   : std::vector<std::string>{"out.adi"};
         EXPECT_EQ(testsupport::names_in(folder), left);
+        EXPECT_EQ(read_file(folder + "/out.adi"), "old");
+    }
+    ::SetEnvironmentVariableW(L"ZELMORA_TEST_FOLDER", nullptr);
+}
+
+// Ctrl-C and Ctrl-Break at the console remove the temporary file and end
+// with 130, as SIGINT does on Linux; a closed console window, as SIGHUP, with
+// 129. The old output stays. Windows runs the handler on a thread of its
+// own; Wine sends no console events here, so the test hands the event to
+// the handler the program registered.
+TEST(ConsoleEvents, removeTempsAndExitAsTheSignals) {
+    std::optional<tempdir> own;
+    const std::string base = death_test_folder(own);
+    const struct {
+        DWORD event;
+        int status;
+    } cases[] = {{CTRL_C_EVENT, 130}, {CTRL_BREAK_EVENT, 130}, {CTRL_CLOSE_EVENT, 129}};
+    for (const auto& c : cases) {
+        const std::string folder = base + "/event " + std::to_string(c.event);
+        if (own) {
+            std::filesystem::create_directory(folder);
+            write_file(folder + "/out.adi", "old");
+        }
+        EXPECT_EXIT(
+            {
+                fileio::remove_temp_files_on_signals();
+                fileio::replacement_file file(folder + "/out.adi");
+                file.write("partial");
+                const auto handler = fileio::detail::registered_console_handler;
+                if (!handler)
+                    std::exit(3);
+                const DWORD event = c.event;
+                HANDLE thread = ::CreateThread(
+                    nullptr, 0,
+                    [](void* e) -> DWORD {
+                        fileio::detail::registered_console_handler(*static_cast<DWORD*>(e));
+                        return 0;
+                    },
+                    const_cast<DWORD*>(&event), 0, nullptr);
+                ::WaitForSingleObject(thread, 10000);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(c.status), "");
+        EXPECT_EQ(testsupport::names_in(folder), std::vector<std::string>{"out.adi"});
         EXPECT_EQ(read_file(folder + "/out.adi"), "old");
     }
     ::SetEnvironmentVariableW(L"ZELMORA_TEST_FOLDER", nullptr);
