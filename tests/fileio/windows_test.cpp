@@ -298,8 +298,9 @@ std::string death_test_folder(std::optional<tempdir>& own) {
         return utf8;
     }
     own.emplace();
-    ::SetEnvironmentVariableW(L"ZELMORA_TEST_FOLDER", wide(own->path()).c_str());
-    return own->path();
+    const std::string folder = testsupport::utf8_of(own->path());
+    ::SetEnvironmentVariableW(L"ZELMORA_TEST_FOLDER", wide(folder).c_str());
+    return folder;
 }
 
 // The session's end removes the temporary file and exits with 129, as SIGHUP
