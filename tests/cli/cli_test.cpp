@@ -655,6 +655,55 @@ TEST_F(Cli, standardInputFromAFile_isTaggedToStandardOutput) {
     EXPECT_EQ(o.out, one_contact_tagged);
 }
 
+// The tagged log on standard output has the very bytes of the tagged file,
+// on every system: line ends of LF alone stay LF, CR LF stays CR LF, and a
+// Ctrl-Z is data. On Windows neither standard stream of the log may be in
+// the C runtime's text mode, which would turn each LF into CR LF on the way
+// out, and drop CRs and end the log at a Ctrl-Z on the way in.
+struct StandardOutputCase {
+    const char* name;
+    std::string log;
+    std::string tagged;
+};
+
+void PrintTo(const StandardOutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const StandardOutputCase standard_output_cases[] = {
+    {"lfOnly", "ADIF export\n<EOH>\n<CALL:6>UA9XYZ <BAND:3>20M\n<EOR>\n<CALL:6>DL1ABC <EOR>\n",
+     "ADIF export\n<EOH>\n<CALL:6>UA9XYZ <STATE:2>NS <CNTY:5>NS-12 <BAND:3>20M\n<EOR>\n"
+     "<CALL:6>DL1ABC <EOR>\n"},
+    {"crLf",
+     "ADIF export\r\n<EOH>\r\n<CALL:6>UA9XYZ <BAND:3>20M\r\n<EOR>\r\n<CALL:6>DL1ABC <EOR>\r\n",
+     "ADIF export\r\n<EOH>\r\n<CALL:6>UA9XYZ <STATE:2>NS <CNTY:5>NS-12 <BAND:3>20M\r\n<EOR>\r\n"
+     "<CALL:6>DL1ABC <EOR>\r\n"},
+    {"ctrlZBetweenMixedLines", one_contact + "\x1a<CALL:6>UA9XYZ <EOR>\n",
+     one_contact_tagged + "\x1a<CALL:6>UA9XYZ <STATE:2>NS <CNTY:5>NS-12 <EOR>\n"},
+};
+
+class CliStandardOutput : public Cli, public ::testing::WithParamInterface<StandardOutputCase> {};
+
+TEST_P(CliStandardOutput, taggedLog_bytesAsInTheTaggedFile) {
+    const StandardOutputCase& c = GetParam();
+    write_file(dir.file("log.adi"), c.log);
+    auto piped = tag({"-q", "-"}, {c.log, {}, {}});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, c.tagged);
+    auto from_file = tag({"-q", "-"}, {{}, dir.file("log.adi"), {}});
+    EXPECT_EQ(from_file.status, 0) << from_file.err;
+    EXPECT_EQ(from_file.out, c.tagged);
+    auto named = tag({"-q", "-o", "-", dir.file("log.adi")});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, c.tagged);
+    auto file = tag({"-q", dir.file("log.adi")});
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(read_file(dir.file("log_RDA.adi")), c.tagged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliStandardOutput, ::testing::ValuesIn(standard_output_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Cli, quiet_printsNothingButErrors) {
     write_file(dir.file("my.adi"), one_contact);
     auto o = tag({"--quiet", dir.file("my.adi")});
@@ -1019,6 +1068,168 @@ TEST_P(CliSignal, midRun_removesTempAndExitsWith128PlusSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CliSignal, ::testing::ValuesIn(testsupport::ending_signals),
                          [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+#ifdef _WIN32
+// Windows only: names as Windows takes them (UTF-16, device names, letters
+// in any case) and the program's own folder.
+
+using testsupport::utf8_path;
+
+// A Cyrillic name on the command line reaches the program whole: the
+// arguments come from the UTF-16 command line, not from its copy in the ANSI
+// code page, where Cyrillic letters are question marks. The log, the table
+// and the -o name are found, the copies land under their Cyrillic names and
+// the report and the errors name them in UTF-8.
+TEST_F(Cli, cyrillicNamesOnTheCommandLine_reachTheirFiles) {
+    const std::string folder = dir.file("Журналы");
+    ASSERT_TRUE(std::filesystem::create_directory(utf8_path(folder)));
+    const std::string log = folder + "\\полевой день.adi";
+    const std::string districts = folder + "\\районы.txt";
+    write_file(log, one_contact);
+    write_file(districts, "UA9XYZ=NS-12\r\n");
+
+    auto o = run(dir, {"--table", districts, log});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.out.starts_with(folder + "\\полевой день_RDA.adi: 1 CALL fields examined, 1 "
+                                           "contacts tagged, "))
+        << o.out;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(read_file(folder + "\\полевой день_RDA.adi"), one_contact_tagged);
+
+    auto chosen = run(dir, {"--table", districts, "-o", folder + "\\итог.adi", log});
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_TRUE(chosen.out.starts_with(folder + "\\итог.adi: ")) << chosen.out;
+    EXPECT_EQ(read_file(folder + "\\итог.adi"), one_contact_tagged);
+
+    auto missing = run(dir, {"--table", districts, folder + "\\нет такого.adi"});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err, report_text("zelmora-tag: cannot open " + folder +
+                                       "\\нет такого.adi: No such file or directory\n"));
+    EXPECT_EQ(names_in(utf8_path(folder)),
+              (std::vector<std::string>{"итог.adi", "полевой день.adi", "полевой день_RDA.adi",
+                                        "районы.txt"}));
+}
+
+// CON, NUL, COM1 and the other device names reach a device in every folder,
+// whatever their extension and letter case: as logs they are refused as any
+// file that is no regular file is (a folder, a FIFO), before they are
+// opened, so the run neither waits on the console nor tags the null device
+// into an empty NUL_RDA.
+struct ReservedCase {
+    const char* name;
+    const char* log; // in the test's folder, unless `bare`
+    bool bare;       // given without a folder
+};
+
+void PrintTo(const ReservedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ReservedCase reserved_names[] = {
+    {"nul", "NUL", true},
+    {"nulInFolder", "nul", false},
+    {"conWithExtension", "CON.adi", false},
+    {"conBare", "con.adi", true},
+    {"com1WithExtension", "COM1.adi", false},
+    {"lpt1BlankBeforeDot", "LPT1 .adi", false},
+};
+
+class CliReserved : public Cli, public ::testing::WithParamInterface<ReservedCase> {};
+
+TEST_P(CliReserved, deviceNameAsLog_cannotOpenExitThree) {
+    const ReservedCase& c = GetParam();
+    const std::string log = c.bare ? std::string(c.log) : dir.file(c.log);
+    write_file(dir.file("good.adi"), one_contact);
+    auto o = tag({log, dir.file("good.adi")});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, report_text("zelmora-tag: cannot open " + log + ": Not a regular file\n"));
+    EXPECT_EQ(read_file(dir.file("good_RDA.adi")), one_contact_tagged);
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"good.adi", "good_RDA.adi", "rda.txt"}));
+
+    auto counted = tag({"--districts", log});
+    EXPECT_EQ(counted.status, 3);
+    EXPECT_TRUE(contains(counted.err, "cannot open " + log + ": Not a regular file")) << counted.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliReserved, ::testing::ValuesIn(reserved_names),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Names that differ in letter case only are one file on Windows: a log whose
+// output is another log given in other letters is refused with exit status
+// 4 before anything is written, whether that log is there or is still to be
+// made by the run, in either order. (The log that is there is tagged; the
+// one that is not cannot be opened.)
+struct LetterCaseClash {
+    const char* name;
+    std::vector<std::string> logs; // in the test's folder, in this order
+    bool other_there;              // a_rda.adi is a log of its own
+};
+
+void PrintTo(const LetterCaseClash& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LetterCaseClash letter_case_clashes[] = {
+    {"otherThere", {"A.ADI", "a_rda.adi"}, true},
+    {"otherThere_otherOrder", {"a_rda.adi", "A.ADI"}, true},
+    {"otherThereThroughParent", {"A.ADI", "sub\\..\\a_rda.adi"}, true},
+    {"otherNotThere", {"A.ADI", "a_rda.adi"}, false},
+    {"otherNotThere_otherOrder", {"a_rda.adi", "A.ADI"}, false},
+    {"otherNotThereThroughParent", {"sub\\..\\a_rda.adi", "A.ADI"}, false},
+};
+
+class CliLetterCase : public Cli, public ::testing::WithParamInterface<LetterCaseClash> {};
+
+TEST_P(CliLetterCase, outputThatIsAnotherLogInOtherLetters_isRefused) {
+    const LetterCaseClash& c = GetParam();
+    std::filesystem::create_directory(dir.file("sub"));
+    write_file(dir.file("A.ADI"), one_contact);
+    if (c.other_there)
+        write_file(dir.file("a_rda.adi"), "my second log " + one_contact);
+    std::vector<std::string> logs;
+    for (const std::string& log : c.logs)
+        logs.push_back(dir.file(log));
+    auto o = tag(logs);
+    EXPECT_EQ(o.status, 4) << o.err;
+    EXPECT_TRUE(contains(o.err, "zelmora-tag: refusing " + dir.file("A.ADI") + ": its output " +
+                                    dir.file("A_RDA.ADI") + " is the log "))
+        << o.err;
+    EXPECT_EQ(read_file(dir.file("A.ADI")), one_contact);
+    if (c.other_there) {
+        EXPECT_EQ(read_file(dir.file("a_rda.adi")), "my second log " + one_contact);
+        EXPECT_EQ(read_file(dir.file("a_rda_RDA.adi")), "my second log " + one_contact_tagged);
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::vector<std::string>{"A.ADI", "a_rda.adi", "a_rda_RDA.adi", "rda.txt",
+                                            "sub"}));
+    } else {
+        const std::string& other = c.logs[0] == "A.ADI" ? c.logs[1] : c.logs[0];
+        EXPECT_TRUE(contains(o.err, "cannot open " + dir.file(other))) << o.err;
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"A.ADI", "rda.txt", "sub"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliLetterCase, ::testing::ValuesIn(letter_case_clashes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A portable copy keeps rda.txt and Config.ini beside itself: --help names
+// the folder it was started from as Windows names it, whole (a Cyrillic
+// folder) and with single backslashes.
+TEST(CliHelp, portableCopy_namesItsOwnFolder) {
+    tempdir dir;
+    const std::string folder = dir.file("Программа Зельмора");
+    ASSERT_TRUE(std::filesystem::create_directory(utf8_path(folder)));
+    input in;
+    in.program = folder + "\\zelmora-tag.exe";
+    std::filesystem::copy_file(utf8_path(testsupport::build_path(ZELMORA_TAG)),
+                               utf8_path(in.program));
+    auto o = run(dir, {"--help"}, in);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.out.ends_with(report_text(
+        "\nFiles: rda.txt and Config.ini beside the program, in " + folder + "\\\n")))
+        << o.out;
+}
 #endif
 
 } // namespace
