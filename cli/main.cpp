@@ -558,6 +558,10 @@ int count_districts(const options& opts, const processing::hashmapper& table) {
         if (status == ok)
             status = log_error;
     }
+    // The CSV ends its lines in CR LF itself, on every system; the text's
+    // lines end as the system ends lines of text.
+    if (opts.districts == districts_form::csv)
+        fileio::standard_output_as_is();
     const std::string text = opts.districts == districts_form::csv ? summary.csv() : summary.text();
     std::fputs(text.c_str(), stdout);
     return status;

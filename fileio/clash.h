@@ -8,6 +8,7 @@
 #pragma once
 
 #include "file.h"
+#include "paths.h"
 
 #include <optional>
 #include <string>
@@ -15,11 +16,15 @@
 namespace fileio {
 
 // Where a name puts a file: its real folder (as the kernel reaches it,
-// links in the folder part followed) and its last component.
+// links in the folder part followed) and its last component. Two places are
+// one when their names name one file in that folder (on Windows in any
+// letter case).
 struct place {
     file_id folder;
     std::string name;
-    bool operator==(const place&) const = default;
+    bool operator==(const place& other) const {
+        return folder == other.folder && same_name_in_folder(name, other.name);
+    }
 };
 
 // A file as the check sees it: what it is, when it exists, and where its

@@ -28,6 +28,11 @@ bool is_terminal(native_file file);
 // byte.
 void prepare_standard_streams();
 
+// From here on the C runtime's standard output passes its bytes as they are,
+// for a text with line ends of its own (CSV's CR LF): on Windows its text
+// mode, which would put a CR before each LF, ends. POSIX has no such mode.
+void standard_output_as_is();
+
 // The command line as UTF-8 strings: `argv` itself on POSIX; on Windows the
 // UTF-16 command line, never the ANSI code page's copy of it.
 std::vector<std::string> program_arguments(int argc, char** argv);

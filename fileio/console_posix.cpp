@@ -34,6 +34,8 @@ void prepare_standard_streams() {
         }
 }
 
+void standard_output_as_is() {}
+
 std::vector<std::string> program_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }

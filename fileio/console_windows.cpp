@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Standard streams and the command line on Windows: GetStdHandle, console
-// modes, the UTF-16 command line split by CommandLineToArgvW.
+// modes, the C runtime's text and binary modes, the UTF-16 command line split
+// by CommandLineToArgvW.
 #include "console.h"
 
 #include "wide.h"
@@ -8,6 +9,10 @@
 #include <windows.h>
 
 #include <shellapi.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 
 namespace fileio {
 
@@ -42,6 +47,11 @@ void prepare_standard_streams() {
     // runtime's streams stay in text mode, so report lines end in CR LF; the
     // tagged log never passes through them.
     ::SetConsoleOutputCP(CP_UTF8);
+}
+
+void standard_output_as_is() {
+    std::fflush(stdout);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
 }
 
 std::vector<std::string> program_arguments(int argc, char** argv) {

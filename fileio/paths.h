@@ -14,6 +14,11 @@ namespace fileio {
 // Windows '\\' and a drive's "C:" too); empty for a bare name.
 std::string folder_of(const std::string& path);
 
+// Whether `a` and `b`, two names in one folder, name the same file: byte for
+// byte on POSIX; on Windows in any letter case, as its file systems compare
+// names (A_RDA.ADI is a_rda.adi, also before either exists).
+bool same_name_in_folder(const std::string& a, const std::string& b);
+
 // The folder of the running executable, trailing separator included (from
 // /proc/self/exe, or GetModuleFileNameW); empty when it cannot be told.
 std::string executable_folder();

@@ -17,6 +17,10 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+bool same_name_in_folder(const std::string& a, const std::string& b) {
+    return a == b;
+}
+
 std::string executable_folder() {
     char path[PATH_MAX + 1];
     ssize_t n = ::readlink("/proc/self/exe", path, PATH_MAX);

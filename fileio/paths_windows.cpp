@@ -25,6 +25,17 @@ std::string folder_of(const std::string& path) {
     return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 
+bool same_name_in_folder(const std::string& a, const std::string& b) {
+    if (a == b)
+        return true;
+    const std::wstring wide_a = to_wide(a), wide_b = to_wide(b);
+    if (wide_a.empty() || wide_b.empty())
+        return false; // no UTF-8: no file has such a name
+    // Ordinal, without the user's locale: the file system's own upper-casing.
+    return ::CompareStringOrdinal(wide_a.data(), static_cast<int>(wide_a.size()), wide_b.data(),
+                                  static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::string executable_folder() {
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-tag as a script would use it: outputs, messages and exit codes.
-#include "support/odd_files.h"
-#include "support/other_user.h"
+#include "support/child_process.h"
 #include "support/output_names.h"
 #include "support/tempdir.h"
 
@@ -11,18 +10,24 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include "support/odd_files.h"
+#include "support/other_user.h"
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 using testsupport::names_in;
 using testsupport::read_file;
@@ -31,11 +36,7 @@ using testsupport::write_file;
 
 namespace {
 
-struct outcome {
-    int status = -1;
-    std::string out; // standard output
-    std::string err; // standard error
-};
+using outcome = testsupport::child_outcome;
 
 // Where the program's standard input comes from, and what else its start
 // sets.
@@ -43,68 +44,52 @@ struct input {
     std::string piped;         // bytes written into a pipe
     std::string file;          // or: this file opened for reading
     std::string stdout_append; // standard output appended to this file
-    rlim_t address_space = 0;  // the program's RLIMIT_AS in bytes; 0: unchanged
-    std::string program = ZELMORA_TAG;
+#ifndef _WIN32
+    rlim_t address_space = 0; // the program's RLIMIT_AS in bytes; 0: unchanged
+#endif
+    std::string program = testsupport::build_path(ZELMORA_TAG);
 };
 
 // Runs zelmora-tag with `args` (no shell), standard output and standard
 // error captured in files of `dir`.
 outcome run(const tempdir& dir, const std::vector<std::string>& args, const input& in = {}) {
-    const std::string out_file = dir.file(".stdout"), err_file = dir.file(".stderr");
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0)
-        throw std::runtime_error("pipe failed");
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int in_fd = pipe_fds[0];
-        if (!in.file.empty())
-            in_fd = ::open(in.file.c_str(), O_RDONLY);
-        int out_fd = in.stdout_append.empty()
-                         ? ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                         : ::open(in.stdout_append.c_str(), O_WRONLY | O_APPEND);
-        int err_fd = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in_fd, STDIN_FILENO);
-        ::dup2(out_fd, STDOUT_FILENO);
-        ::dup2(err_fd, STDERR_FILENO);
-        ::close(pipe_fds[1]);
-        if (in.address_space != 0) {
-            const rlimit limit{in.address_space, in.address_space};
-            ::setrlimit(RLIMIT_AS, &limit);
-        }
-        std::vector<char*> argv{const_cast<char*>(in.program.c_str())};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(in.program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(pipe_fds[0]);
-    // Small inputs fit in the pipe's buffer, so this never waits on the child.
-    std::size_t done = 0;
-    while (done < in.piped.size()) {
-        ssize_t n = ::write(pipe_fds[1], in.piped.data() + done, in.piped.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(pipe_fds[1]);
-    int raw = 0;
-    ::waitpid(pid, &raw, 0);
-    outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    if (in.stdout_append.empty())
-        o.out = read_file(out_file);
-    o.err = read_file(err_file);
-    std::filesystem::remove(out_file);
-    std::filesystem::remove(err_file);
-    return o;
+    testsupport::child_start start;
+    start.program = in.program;
+    start.args = args;
+    start.piped = in.piped;
+    start.stdin_file = in.file;
+    start.stdout_append = in.stdout_append;
+#ifndef _WIN32
+    start.address_space = in.address_space;
+#endif
+    return testsupport::run_child(start, dir.file(".stdout"), dir.file(".stderr"));
+}
+
+// A file of the examples, as this process names it.
+std::string example(const std::string& name) {
+    return testsupport::build_path(ZELMORA_EXAMPLES "/" + name);
+}
+
+// Report text as the program prints it: on Windows the C runtime's text
+// mode ends every line of standard output and standard error in CR LF.
+std::string report_text(std::string text) {
+#ifdef _WIN32
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+        text.insert(at, 1, '\r');
+#endif
+    return text;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+#ifdef _WIN32
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back(); // the text mode's CR LF
+#endif
         lines.push_back(line);
+    }
     return lines;
 }
 
@@ -129,8 +114,8 @@ protected:
 };
 
 TEST_F(Cli, example_isTaggedWithReport) {
-    std::filesystem::copy(ZELMORA_EXAMPLES "/sample.adi", dir.file("sample.adi"));
-    auto o = run(dir, {"--table", ZELMORA_EXAMPLES "/rda.txt", dir.file("sample.adi")});
+    std::filesystem::copy(example("sample.adi"), dir.file("sample.adi"));
+    auto o = run(dir, {"--table", example("rda.txt"), dir.file("sample.adi")});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(contains(o.out, dir.file("sample_RDA.adi") +
                                     ": 10 CALL fields examined, 8 contacts tagged, "))
@@ -188,7 +173,7 @@ TEST_F(Cli, helpAndVersion) {
 
     auto version = run(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "zelmora-tag " ZELMORA_VERSION "\n");
+    EXPECT_EQ(version.out, report_text("zelmora-tag " ZELMORA_VERSION "\n"));
 }
 
 TEST_F(Cli, failedLog_isReportedAndNextLogStillTagged) {
@@ -254,6 +239,8 @@ TEST_P(NoTable, errorExitFiveNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Table, NoTable, ::testing::ValuesIn(no_tables),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
+// POSIX only: the memory limit is RLIMIT_AS.
 #if defined(__SANITIZE_ADDRESS__)
 #define ZELMORA_ASAN 1
 #elif defined(__has_feature)
@@ -305,6 +292,7 @@ TEST_F(Cli, tableBeyondMemory_exitsFiveNothingWritten) {
         EXPECT_EQ(names_in(dir.path()), before);
     }
 }
+#endif
 
 // Looked up means a U or R call of its declared length: the others are not
 // counted as missing.
@@ -341,6 +329,8 @@ TEST_F(Cli, missing_listsCallsNotFoundMostFrequentFirstAfterTheLine) {
     EXPECT_EQ(o.err, "");
 }
 
+#ifndef _WIN32
+// POSIX only: Windows allows no control character in a file's name.
 // The bytes of `text` that a terminal would act on: controls other than the
 // line feed, DEL and the C1 controls in UTF-8.
 std::string raw_controls(const std::string& text) {
@@ -414,6 +404,7 @@ TEST(CliHelp, folderWithControlBytes_printedEscaped) {
     EXPECT_EQ(raw_controls(o.out), "") << o.out;
     EXPECT_TRUE(contains(o.out, dir.file("bin\\x1b]0;owned\\x07/"))) << o.out;
 }
+#endif
 
 TEST_F(Cli, withoutMissing_onlyTheCountIsShown) {
     write_file(dir.file("a.adi"), mixed_log);
@@ -469,6 +460,9 @@ TEST_F(Cli, outputOption_namesTheOutputOfOneLog) {
     EXPECT_TRUE(to_stdout.err.starts_with("standard output: ")) << to_stdout.err;
 }
 
+#ifndef _WIN32
+// POSIX only: FIFOs, symbolic links (which need a privilege on Windows)
+// and a second user.
 // -o naming a FIFO or a device writes into it, and naming a link writes
 // the file it leads to: neither is replaced by a file of the output's name.
 TEST_F(Cli, outputOption_writesIntoFifosAndThroughLinks) {
@@ -623,6 +617,7 @@ TEST_P(CliPlantedLink, outputOption_othersLinkInSharedFolder) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CliPlantedLink, ::testing::ValuesIn(planted_links),
                          [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // An output that is the log being read (or the table) is refused with exit
 // status 4, and the file keeps its contents.
@@ -660,6 +655,55 @@ TEST_F(Cli, standardInputFromAFile_isTaggedToStandardOutput) {
     EXPECT_EQ(o.out, one_contact_tagged);
 }
 
+// The tagged log on standard output has the very bytes of the tagged file,
+// on every system: line ends of LF alone stay LF, CR LF stays CR LF, and a
+// Ctrl-Z is data. On Windows neither standard stream of the log may be in
+// the C runtime's text mode, which would turn each LF into CR LF on the way
+// out, and drop CRs and end the log at a Ctrl-Z on the way in.
+struct StandardOutputCase {
+    const char* name;
+    std::string log;
+    std::string tagged;
+};
+
+void PrintTo(const StandardOutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const StandardOutputCase standard_output_cases[] = {
+    {"lfOnly", "ADIF export\n<EOH>\n<CALL:6>UA9XYZ <BAND:3>20M\n<EOR>\n<CALL:6>DL1ABC <EOR>\n",
+     "ADIF export\n<EOH>\n<CALL:6>UA9XYZ <STATE:2>NS <CNTY:5>NS-12 <BAND:3>20M\n<EOR>\n"
+     "<CALL:6>DL1ABC <EOR>\n"},
+    {"crLf",
+     "ADIF export\r\n<EOH>\r\n<CALL:6>UA9XYZ <BAND:3>20M\r\n<EOR>\r\n<CALL:6>DL1ABC <EOR>\r\n",
+     "ADIF export\r\n<EOH>\r\n<CALL:6>UA9XYZ <STATE:2>NS <CNTY:5>NS-12 <BAND:3>20M\r\n<EOR>\r\n"
+     "<CALL:6>DL1ABC <EOR>\r\n"},
+    {"ctrlZBetweenMixedLines", one_contact + "\x1a<CALL:6>UA9XYZ <EOR>\n",
+     one_contact_tagged + "\x1a<CALL:6>UA9XYZ <STATE:2>NS <CNTY:5>NS-12 <EOR>\n"},
+};
+
+class CliStandardOutput : public Cli, public ::testing::WithParamInterface<StandardOutputCase> {};
+
+TEST_P(CliStandardOutput, taggedLog_bytesAsInTheTaggedFile) {
+    const StandardOutputCase& c = GetParam();
+    write_file(dir.file("log.adi"), c.log);
+    auto piped = tag({"-q", "-"}, {c.log, {}, {}});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, c.tagged);
+    auto from_file = tag({"-q", "-"}, {{}, dir.file("log.adi"), {}});
+    EXPECT_EQ(from_file.status, 0) << from_file.err;
+    EXPECT_EQ(from_file.out, c.tagged);
+    auto named = tag({"-q", "-o", "-", dir.file("log.adi")});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, c.tagged);
+    auto file = tag({"-q", dir.file("log.adi")});
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(read_file(dir.file("log_RDA.adi")), c.tagged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliStandardOutput, ::testing::ValuesIn(standard_output_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Cli, quiet_printsNothingButErrors) {
     write_file(dir.file("my.adi"), one_contact);
     auto o = tag({"--quiet", dir.file("my.adi")});
@@ -677,7 +721,7 @@ TEST_F(Cli, quiet_printsNothingButErrors) {
     write_file(dir.file("miss.adi"), "<CALL:6>UA1BBB <EOR>\r\n");
     auto listed = tag({"-q", "--missing", dir.file("miss.adi")});
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out, "UA1BBB 1\n");
+    EXPECT_EQ(listed.out, report_text("UA1BBB 1\n"));
 }
 
 // Contacts that carry another district than the table's are left alone,
@@ -718,7 +762,7 @@ TEST_F(Cli, conflicts_countedOnTheLineAndListedMostFrequentFirst) {
     write_file(dir.file("b.adi"), conflicting_log + "<CALL:6>UA9XYZ <CNTY:4>NS12 <EOR>\r\n");
     auto b = tag({"-q", "--conflicts", dir.file("b.adi")});
     EXPECT_EQ(b.status, 0) << b.err;
-    EXPECT_TRUE(b.out.starts_with("UA9XYZ NS12 NS-12 2\n")) << b.out;
+    EXPECT_TRUE(b.out.starts_with(report_text("UA9XYZ NS12 NS-12 2\n"))) << b.out;
 
     auto plain = tag({dir.file("a.adi")});
     EXPECT_EQ(lines_of(plain.out).size(), 1u) << plain.out;
@@ -734,10 +778,10 @@ TEST_F(Cli, districts_countsLogsTogetherAndWritesNothing) {
                "<CALL:6>RA3ZZZ <CNTY:4>TB02 <EOR>\r\n<CALL:6>UA9XYZ <CNTY:5>NS-13 <EOR>\r\n");
     auto o = tag({"--districts", dir.file("a.adi"), dir.file("b.adi")});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "4 RDA districts worked in 4 contacts\n"
-                     "MO Moscowskaya oblast: 1 districts, 1 contacts\n"
-                     "NS Novosibirsk: 2 districts, 2 contacts\n"
-                     "TB Tambov: 1 districts, 1 contacts\n");
+    EXPECT_EQ(o.out, report_text("4 RDA districts worked in 4 contacts\n"
+                                 "MO Moscowskaya oblast: 1 districts, 1 contacts\n"
+                                 "NS Novosibirsk: 2 districts, 2 contacts\n"
+                                 "TB Tambov: 1 districts, 1 contacts\n"));
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.adi", "b.adi", "rda.txt"}));
 
@@ -750,46 +794,48 @@ TEST_F(Cli, districts_countsLogsTogetherAndWritesNothing) {
     auto missing = tag({"--districts", dir.file("none.adi"), dir.file("a.adi")});
     EXPECT_EQ(missing.status, 3);
     EXPECT_TRUE(contains(missing.err, "cannot open " + dir.file("none.adi"))) << missing.err;
-    EXPECT_TRUE(missing.out.starts_with("2 RDA districts worked in 2 contacts\n")) << missing.out;
+    EXPECT_TRUE(missing.out.starts_with(report_text("2 RDA districts worked in 2 contacts\n")))
+        << missing.out;
 }
 
 TEST_F(Cli, districts_ofTheExamples) {
-    auto o = run(dir, {"--table", ZELMORA_EXAMPLES "/rda.txt", "--districts",
-                       ZELMORA_EXAMPLES "/sample.adi", ZELMORA_EXAMPLES "/tagged.adi"});
+    auto o = run(dir, {"--table", example("rda.txt"), "--districts", example("sample.adi"),
+                       example("tagged.adi")});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(o.out.starts_with("10 RDA districts worked in 15 contacts\n"
-                                  "KR Krasnodar: 1 districts, 2 contacts\n"))
+    EXPECT_TRUE(o.out.starts_with(report_text("10 RDA districts worked in 15 contacts\n"
+                                              "KR Krasnodar: 1 districts, 2 contacts\n")))
         << o.out;
 }
 
 // --check-table lists what is not an RDA district, with the district meant
 // where it is plain; the table stays as it was.
 TEST_F(Cli, checkTable_listsEntriesAndExitsSix) {
-    const std::string draft = ZELMORA_EXAMPLES "/rda-draft.txt";
+    const std::string draft = example("rda-draft.txt");
     const std::string before = read_file(draft);
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--check-table", draft},
                                                  {"--check-table=" + draft},
                                                  {"--table", draft, "--check-table"}}) {
         auto o = run(dir, args);
         EXPECT_EQ(o.status, 6) << args[0];
-        EXPECT_EQ(o.out, "line 3: RA6ZZD=KR21: not an RDA district (meant KR-21?)\n"
-                         "line 4: RK3ZZJ=TB-2: not an RDA district\n"
-                         "line 5: UA9ZZK=XY-01: not an RDA district\n"
-                         "line 6: RW9ZZC=ns-03: not an RDA district (meant NS-03?)\n" +
-                             draft + ": 6 entries, 4 of them not RDA districts\n")
+        EXPECT_EQ(o.out, report_text("line 3: RA6ZZD=KR21: not an RDA district (meant KR-21?)\n"
+                                     "line 4: RK3ZZJ=TB-2: not an RDA district\n"
+                                     "line 5: UA9ZZK=XY-01: not an RDA district\n"
+                                     "line 6: RW9ZZC=ns-03: not an RDA district (meant NS-03?)\n" +
+                                     draft + ": 6 entries, 4 of them not RDA districts\n"))
             << args[0];
         EXPECT_EQ(o.err, "");
     }
     EXPECT_EQ(read_file(draft), before);
 
-    auto good = run(dir, {"--check-table", ZELMORA_EXAMPLES "/rda.txt"});
+    auto good = run(dir, {"--check-table", example("rda.txt")});
     EXPECT_EQ(good.status, 0) << good.err;
-    EXPECT_EQ(good.out, ZELMORA_EXAMPLES "/rda.txt: 8 entries, 0 of them not RDA districts\n");
-    EXPECT_EQ(run(dir, {"-q", "--check-table", ZELMORA_EXAMPLES "/rda.txt"}).out, "");
+    EXPECT_EQ(good.out,
+              report_text(example("rda.txt") + ": 8 entries, 0 of them not RDA districts\n"));
+    EXPECT_EQ(run(dir, {"-q", "--check-table", example("rda.txt")}).out, "");
 
     write_file(dir.file("odd.txt"), "UA9XYZ=NS\x1b[1m\r\n");
     EXPECT_EQ(run(dir, {"-q", "--check-table", dir.file("odd.txt")}).out,
-              "line 1: UA9XYZ=NS\\x1b[1m: not an RDA district\n");
+              report_text("line 1: UA9XYZ=NS\\x1b[1m: not an RDA district\n"));
 
     auto none = run(dir, {"--check-table", dir.file("none.txt")});
     EXPECT_EQ(none.status, 5);
@@ -803,9 +849,9 @@ TEST_F(Cli, tableWithEntriesNotDistricts_warnsOnceAndTags) {
     write_file(dir.file("b.adi"), one_contact);
     auto o = tag({"-q", dir.file("a.adi"), dir.file("b.adi")});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "zelmora-tag: warning: 2 entries of the district table " + table +
-                         " are not RDA districts (zelmora-tag --check-table " + table +
-                         " lists them)\n");
+    EXPECT_EQ(o.err, report_text("zelmora-tag: warning: 2 entries of the district table " +
+                                 table + " are not RDA districts (zelmora-tag --check-table " +
+                                 table + " lists them)\n"));
     EXPECT_EQ(read_file(dir.file("a_RDA.adi")), one_contact_tagged);
     EXPECT_EQ(read_file(dir.file("b_RDA.adi")), one_contact_tagged);
 }
@@ -827,6 +873,9 @@ TEST_P(CliNames, outputBesideTheLogUnderItsName) {
 INSTANTIATE_TEST_SUITE_P(Table, CliNames, ::testing::ValuesIn(testsupport::bare_output_names),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
+// POSIX only: the manual page rendered by groff; symbolic links (which need
+// a privilege on Windows), /dev/full and a closed descriptor, signals.
 // The manual page renders without a warning, and names every option and
 // exit status that --help names.
 TEST(ManPage, rendersCleanlyAndCoversHelp) {
@@ -1019,5 +1068,168 @@ TEST_P(CliSignal, midRun_removesTempAndExitsWith128PlusSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CliSignal, ::testing::ValuesIn(testsupport::ending_signals),
                          [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+#ifdef _WIN32
+// Windows only: names as Windows takes them (UTF-16, device names, letters
+// in any case) and the program's own folder.
+
+using testsupport::utf8_path;
+
+// A Cyrillic name on the command line reaches the program whole: the
+// arguments come from the UTF-16 command line, not from its copy in the ANSI
+// code page, where Cyrillic letters are question marks. The log, the table
+// and the -o name are found, the copies land under their Cyrillic names and
+// the report and the errors name them in UTF-8.
+TEST_F(Cli, cyrillicNamesOnTheCommandLine_reachTheirFiles) {
+    const std::string folder = dir.file("Журналы");
+    ASSERT_TRUE(std::filesystem::create_directory(utf8_path(folder)));
+    const std::string log = folder + "\\полевой день.adi";
+    const std::string districts = folder + "\\районы.txt";
+    write_file(log, one_contact);
+    write_file(districts, "UA9XYZ=NS-12\r\n");
+
+    auto o = run(dir, {"--table", districts, log});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.out.starts_with(folder + "\\полевой день_RDA.adi: 1 CALL fields examined, 1 "
+                                           "contacts tagged, "))
+        << o.out;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(read_file(folder + "\\полевой день_RDA.adi"), one_contact_tagged);
+
+    auto chosen = run(dir, {"--table", districts, "-o", folder + "\\итог.adi", log});
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_TRUE(chosen.out.starts_with(folder + "\\итог.adi: ")) << chosen.out;
+    EXPECT_EQ(read_file(folder + "\\итог.adi"), one_contact_tagged);
+
+    auto missing = run(dir, {"--table", districts, folder + "\\нет такого.adi"});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err, report_text("zelmora-tag: cannot open " + folder +
+                                       "\\нет такого.adi: No such file or directory\n"));
+    EXPECT_EQ(names_in(utf8_path(folder)),
+              (std::vector<std::string>{"итог.adi", "полевой день.adi", "полевой день_RDA.adi",
+                                        "районы.txt"}));
+}
+
+// CON, NUL, COM1 and the other device names reach a device in every folder,
+// whatever their extension and letter case: as logs they are refused as any
+// file that is no regular file is (a folder, a FIFO), before they are
+// opened, so the run neither waits on the console nor tags the null device
+// into an empty NUL_RDA.
+struct ReservedCase {
+    const char* name;
+    const char* log; // in the test's folder, unless `bare`
+    bool bare;       // given without a folder
+};
+
+void PrintTo(const ReservedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ReservedCase reserved_names[] = {
+    {"nul", "NUL", true},
+    {"nulInFolder", "nul", false},
+    {"conWithExtension", "CON.adi", false},
+    {"conBare", "con.adi", true},
+    {"com1WithExtension", "COM1.adi", false},
+    {"lpt1BlankBeforeDot", "LPT1 .adi", false},
+};
+
+class CliReserved : public Cli, public ::testing::WithParamInterface<ReservedCase> {};
+
+TEST_P(CliReserved, deviceNameAsLog_cannotOpenExitThree) {
+    const ReservedCase& c = GetParam();
+    const std::string log = c.bare ? std::string(c.log) : dir.file(c.log);
+    write_file(dir.file("good.adi"), one_contact);
+    auto o = tag({log, dir.file("good.adi")});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, report_text("zelmora-tag: cannot open " + log + ": Not a regular file\n"));
+    EXPECT_EQ(read_file(dir.file("good_RDA.adi")), one_contact_tagged);
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"good.adi", "good_RDA.adi", "rda.txt"}));
+
+    auto counted = tag({"--districts", log});
+    EXPECT_EQ(counted.status, 3);
+    EXPECT_TRUE(contains(counted.err, "cannot open " + log + ": Not a regular file")) << counted.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliReserved, ::testing::ValuesIn(reserved_names),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Names that differ in letter case only are one file on Windows: a log whose
+// output is another log given in other letters is refused with exit status
+// 4 before anything is written, whether that log is there or is still to be
+// made by the run, in either order. (The log that is there is tagged; the
+// one that is not cannot be opened.)
+struct LetterCaseClash {
+    const char* name;
+    std::vector<std::string> logs; // in the test's folder, in this order
+    bool other_there;              // a_rda.adi is a log of its own
+};
+
+void PrintTo(const LetterCaseClash& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LetterCaseClash letter_case_clashes[] = {
+    {"otherThere", {"A.ADI", "a_rda.adi"}, true},
+    {"otherThere_otherOrder", {"a_rda.adi", "A.ADI"}, true},
+    {"otherThereThroughParent", {"A.ADI", "sub\\..\\a_rda.adi"}, true},
+    {"otherNotThere", {"A.ADI", "a_rda.adi"}, false},
+    {"otherNotThere_otherOrder", {"a_rda.adi", "A.ADI"}, false},
+    {"otherNotThereThroughParent", {"sub\\..\\a_rda.adi", "A.ADI"}, false},
+};
+
+class CliLetterCase : public Cli, public ::testing::WithParamInterface<LetterCaseClash> {};
+
+TEST_P(CliLetterCase, outputThatIsAnotherLogInOtherLetters_isRefused) {
+    const LetterCaseClash& c = GetParam();
+    std::filesystem::create_directory(dir.file("sub"));
+    write_file(dir.file("A.ADI"), one_contact);
+    if (c.other_there)
+        write_file(dir.file("a_rda.adi"), "my second log " + one_contact);
+    std::vector<std::string> logs;
+    for (const std::string& log : c.logs)
+        logs.push_back(dir.file(log));
+    auto o = tag(logs);
+    EXPECT_EQ(o.status, 4) << o.err;
+    EXPECT_TRUE(contains(o.err, "zelmora-tag: refusing " + dir.file("A.ADI") + ": its output " +
+                                    dir.file("A_RDA.ADI") + " is the log "))
+        << o.err;
+    EXPECT_EQ(read_file(dir.file("A.ADI")), one_contact);
+    if (c.other_there) {
+        EXPECT_EQ(read_file(dir.file("a_rda.adi")), "my second log " + one_contact);
+        EXPECT_EQ(read_file(dir.file("a_rda_RDA.adi")), "my second log " + one_contact_tagged);
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::vector<std::string>{"A.ADI", "a_rda.adi", "a_rda_RDA.adi", "rda.txt",
+                                            "sub"}));
+    } else {
+        const std::string& other = c.logs[0] == "A.ADI" ? c.logs[1] : c.logs[0];
+        EXPECT_TRUE(contains(o.err, "cannot open " + dir.file(other))) << o.err;
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"A.ADI", "rda.txt", "sub"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliLetterCase, ::testing::ValuesIn(letter_case_clashes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A portable copy keeps rda.txt and Config.ini beside itself: --help names
+// the folder it was started from as Windows names it, whole (a Cyrillic
+// folder) and with single backslashes.
+TEST(CliHelp, portableCopy_namesItsOwnFolder) {
+    tempdir dir;
+    const std::string folder = dir.file("Программа Зельмора");
+    ASSERT_TRUE(std::filesystem::create_directory(utf8_path(folder)));
+    input in;
+    in.program = folder + "\\zelmora-tag.exe";
+    std::filesystem::copy_file(utf8_path(testsupport::build_path(ZELMORA_TAG)),
+                               utf8_path(in.program));
+    auto o = run(dir, {"--help"}, in);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.out.ends_with(report_text(
+        "\nFiles: rda.txt and Config.ini beside the program, in " + folder + "\\\n")))
+        << o.out;
+}
+#endif
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "settings/config.h"
 
 #include "http/test_server.h"
+#include "support/child_process.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -26,11 +27,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using outcome = testsupport::child_outcome;
+
+#ifdef _WIN32
+const char program_name[] = "zelmora-tag.exe";
+#else
+const char program_name[] = "zelmora-tag";
+#endif
 
 const std::string oldTable = "RA3OLD=MA-01\r\n";
 const std::string served = "RK3NEW=MO-05\nUA9XYZ=NS-13\n";
@@ -47,11 +50,11 @@ connection_script once(std::string bytes) {
 class CliUpdate : public testing::Test {
 protected:
     testsupport::tempdir dir;
-    std::string program = dir.file("zelmora-tag");
+    std::string program = dir.file(program_name);
     std::unique_ptr<http_test::test_server> server;
 
     void SetUp() override {
-        fs::copy_file(ZELMORA_TAG, program);
+        fs::copy_file(testsupport::build_path(ZELMORA_TAG), program);
         write_file(dir.file("rda.txt"), oldTable);
         write_file(dir.file("Config.ini"), "[General]\r\nLanguage=1\r\n");
     }
@@ -60,20 +63,30 @@ protected:
         server = std::make_unique<http_test::test_server>(std::move(connections));
     }
 
-    // Runs the copy with no terminal on standard input.
-    outcome run(const std::string& args) {
-        const std::string err = dir.file("stderr.txt");
-        const std::string command =
-            "TZ=UTC '" + program + "' " + args + " </dev/null 2>'" + err + "'";
-        outcome o;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        char chunk[4096];
-        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-            o.out.append(chunk, n);
-        const int raw = ::pclose(pipe);
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.err = read_file(err);
+    // Runs the copy in UTC with no terminal on standard input. The lines
+    // it prints are read as text: on Windows each ends in CR LF.
+    outcome run(const std::vector<std::string>& args) {
+        testsupport::child_start start;
+        start.program = program;
+        start.args = args;
+        start.stdin_file = testsupport::null_device;
+        start.env = {{"TZ", "UTC"}};
+        outcome o = testsupport::run_child(start, dir.file("stdout.txt"), dir.file("stderr.txt"));
+#ifdef _WIN32
+        for (std::string* text : {&o.out, &o.err})
+            for (std::size_t at; (at = text->find("\r\n")) != std::string::npos;)
+                text->erase(at, 1);
+#endif
         return o;
+    }
+
+    // The same with `words` split at the blanks: arguments that hold none.
+    outcome run(const std::string& words) {
+        std::vector<std::string> args;
+        std::istringstream in(words);
+        for (std::string word; in >> word;)
+            args.push_back(word);
+        return run(args);
     }
 
     std::string url() const { return server->url(); }
@@ -215,6 +228,8 @@ TEST_F(CliUpdate, tableUnwritable_exitsTwelveConfigUntouched) {
     EXPECT_EQ(read_file(dir.file("Config.ini")), "[General]\r\nLanguage=1\r\n");
 }
 
+#ifndef _WIN32
+// POSIX only: a symbolic link needs a privilege on Windows.
 TEST_F(CliUpdate, tableLinkLoop_exitsTwelveLinkKept) {
     serve({once(head), once(ok)});
     fs::remove(dir.file("rda.txt"));
@@ -225,6 +240,7 @@ TEST_F(CliUpdate, tableLinkLoop_exitsTwelveLinkKept) {
     EXPECT_TRUE(fs::is_symlink(dir.file("rda.txt")));
     EXPECT_EQ(read_file(dir.file("Config.ini")), "[General]\r\nLanguage=1\r\n");
 }
+#endif
 
 TEST_F(CliUpdate, settingsRefused_exitsThirteenTableInPlace) {
     serve({once(head), once(ok)});
@@ -242,7 +258,7 @@ TEST_F(CliUpdate, malformedUrl_exitsTwoEchoedEscaped) {
     const std::string port = std::to_string(http_test::dead_port());
     struct UrlCase {
         const char* name;
-        std::string url; // shell-quoted
+        std::string url; // one argument, blanks and all
         int status;
         const char* echoed; // in the message, for a refused one
     };
@@ -252,12 +268,12 @@ TEST_F(CliUpdate, malformedUrl_exitsTwoEchoedEscaped) {
         {"https", "https://127.0.0.1/rda.txt", 2, "https://"},
         {"noHost", "http://:" + port + "/rda.txt", 2, "http://:"},
         {"nothingAfterScheme", "http://", 2, "http://"},
-        {"spaceInHost", "'http://rda host/rda.txt'", 2, "rda host"},
-        {"spaceInPath", "'http://127.0.0.1/rda txt'", 2, "rda txt"},
-        {"lineEndsInPath", "'http://127.0.0.1/rda.txt\r\nX-Evil: 1'", 2,
+        {"spaceInHost", "http://rda host/rda.txt", 2, "rda host"},
+        {"spaceInPath", "http://127.0.0.1/rda txt", 2, "rda txt"},
+        {"lineEndsInPath", "http://127.0.0.1/rda.txt\r\nX-Evil: 1", 2,
          "rda.txt\\x0d\\x0aX-Evil: 1"},
-        {"tabInPath", "'http://127.0.0.1/\t'", 2, "/\\x09"},
-        {"nonAsciiHost", "'http://\xd1\x80\xd0\xb4\xd0\xb0/rda.txt'", 2, "http://\xd1\x80\xd0\xb4"},
+        {"tabInPath", "http://127.0.0.1/\t", 2, "/\\x09"},
+        {"nonAsciiHost", "http://\xd1\x80\xd0\xb4\xd0\xb0/rda.txt", 2, "http://\xd1\x80\xd0\xb4"},
         {"userInfo", "http://me@127.0.0.1/rda.txt", 2, "me@"},
         {"portZero", "http://127.0.0.1:0/rda.txt", 2, ":0/"},
         {"portTooLarge", "http://127.0.0.1:65536/rda.txt", 2, ":65536"},
@@ -265,11 +281,11 @@ TEST_F(CliUpdate, malformedUrl_exitsTwoEchoedEscaped) {
         {"wellFormed", "http://127.0.0.1:" + port + "/rda.txt", 10, nullptr},
         {"upperCaseScheme", "HTTP://127.0.0.1:" + port + "/rda.txt", 10, nullptr},
         {"noPath", "http://127.0.0.1:" + port, 10, nullptr},
-        {"ipv6", "'http://[::1]:" + port + "/rda.txt'", 10, nullptr},
+        {"ipv6", "http://[::1]:" + port + "/rda.txt", 10, nullptr},
     };
     for (const UrlCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const outcome o = run("--update --yes --url " + c.url);
+        const outcome o = run(std::vector<std::string>{"--update", "--yes", "--url", c.url});
         EXPECT_EQ(o.status, c.status) << o.err;
         EXPECT_EQ(o.out, "");
         if (c.echoed) {
@@ -290,9 +306,9 @@ TEST_F(CliUpdate, malformedUrl_exitsTwoEchoedEscaped) {
 // An address that holds an escape sequence is echoed escaped in the error,
 // and nothing is written.
 TEST_F(CliUpdate, urlWithControlBytes_echoedEscaped) {
-    const outcome o =
-        run("--update --yes --url 'http://127.0.0.1:" + std::to_string(http_test::dead_port()) +
-            "/rda\x1b]0;owned\a.txt'");
+    const outcome o = run(std::vector<std::string>{
+        "--update", "--yes", "--url",
+        "http://127.0.0.1:" + std::to_string(http_test::dead_port()) + "/rda\x1b]0;owned\a.txt"});
     EXPECT_NE(o.status, 0);
     EXPECT_NE(o.err.find("rda\\x1b]0;owned\\x07.txt"), std::string::npos) << o.err;
     for (const std::string* text : {&o.out, &o.err})
@@ -344,7 +360,7 @@ TEST_F(CliUpdate, urlSetting_usedUnlessGiven_badOneRefused) {
 struct InstallCase {
     const char* name;
     const char* contents; // of the file given; null: no such file
-    const char* args;     // after the file, if anything
+    const char* args;     // after the file, if anything: blank-separated words
     int status;
     const char* says;
     bool installed;
@@ -368,7 +384,11 @@ TEST_P(CliInstall, installTable_file_checkedThenInPlaceOrNothingWritten) {
     if (c.contents)
         write_file(dir.file("club.txt"), c.contents);
     const std::string config = read_file(dir.file("Config.ini"));
-    const auto o = run("--install-table '" + dir.file("club.txt") + "'" + c.args);
+    std::vector<std::string> args{"--install-table", dir.file("club.txt")};
+    std::istringstream more(c.args);
+    for (std::string word; more >> word;)
+        args.push_back(word);
+    const auto o = run(args);
     EXPECT_EQ(o.status, c.status) << o.err;
     EXPECT_NE((o.out + o.err).find(c.says), std::string::npos) << o.out << o.err;
     EXPECT_EQ(read_file(dir.file("rda.txt")),

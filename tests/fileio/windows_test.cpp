@@ -5,6 +5,7 @@
 // seam), the unshared temporary file, the sweep of leftovers, the console's
 // events (through the handler seam) and the session's end. Windows
 // only; run under Wine.
+#include "fileio/clash.h"
 #include "fileio/console_seam.h"
 #include "fileio/file.h"
 #include "fileio/move_seam.h"
@@ -145,6 +146,49 @@ TEST(Names, differingInCaseOnly_areTheSameFile) {
     ASSERT_TRUE(upper.has_value());
     EXPECT_EQ(upper, fileio::id_of_target(dir.file("a_rda.adi")));
     EXPECT_EQ(fileio::id_of_name(dir.file("A_rda.Adi")), upper);
+}
+
+// Names of one folder compared as Windows compares them: in any letter case,
+// Cyrillic too, but letter by letter (no ß for SS), and a name that is no
+// UTF-8 is no file's name, so two such names are never one.
+struct SameNameCase {
+    const char* name;
+    const char* a;
+    const char* b;
+    bool same;
+};
+void PrintTo(const SameNameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const SameNameCase same_names[] = {
+    {"asIs", "a_RDA.adi", "a_RDA.adi", true},
+    {"otherCase", "A_RDA.ADI", "a_rda.adi", true},
+    {"cyrillicOtherCase", "Журнал_RDA.adi", "жУРНАЛ_rda.ADI", true},
+    {"otherName", "a_rda.adi", "a_rdb.adi", false},
+    {"sharpS", "straße.adi", "STRASSE.adi", false},
+    {"noUtf8", "\xff.adi", "\xfe.adi", false},
+};
+
+class SameName : public ::testing::TestWithParam<SameNameCase> {};
+
+TEST_P(SameName, namesInOneFolder_comparedAsWindowsDoes) {
+    const SameNameCase& c = GetParam();
+    EXPECT_EQ(fileio::same_name_in_folder(c.a, c.b), c.same);
+    EXPECT_EQ(fileio::same_name_in_folder(c.b, c.a), c.same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SameName, ::testing::ValuesIn(same_names),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The clash check sees A.ADI's output A_RDA.ADI as the log a_rda.adi before
+// either exists, as it would once they do.
+TEST(Names, differingInCaseOnly_clashBeforeTheyExist) {
+    tempdir dir;
+    EXPECT_TRUE(fileio::clashes(fileio::output_ref(dir.file("A_RDA.ADI")),
+                                fileio::input_ref(dir.file("a_rda.adi"))));
+    EXPECT_FALSE(fileio::clashes(fileio::output_ref(dir.file("A_RDA.ADI")),
+                                 fileio::input_ref(dir.file("a_rdb.adi"))));
 }
 
 // Cyrillic and other non-ASCII names, in UTF-8, reach the same files as
@@ -300,8 +344,9 @@ std::string death_test_folder(std::optional<tempdir>& own) {
         return utf8;
     }
     own.emplace();
-    ::SetEnvironmentVariableW(L"ZELMORA_TEST_FOLDER", wide(own->path().string()).c_str());
-    return own->path().string();
+    const std::string folder = testsupport::utf8_of(own->path());
+    ::SetEnvironmentVariableW(L"ZELMORA_TEST_FOLDER", wide(folder).c_str());
+    return folder;
 }
 
 // The session's end removes the temporary file and exits with 129, as SIGHUP
