@@ -47,12 +47,23 @@ QString design(shell::text id) {
     return QString::fromUtf8(shell::tr(0, id));
 }
 
+// The file library takes UTF-8 names on Windows (not the ANSI code page that
+// QFile::encodeName gives there) and the system's bytes on POSIX; the window
+// shows them with the system's separators.
 std::string localName(const QString& name) {
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(name).toStdString();
+#else
     return QFile::encodeName(name).toStdString();
+#endif
 }
 
 QString shownName(const std::string& name) {
+#ifdef Q_OS_WIN
+    return QString::fromStdString(name);
+#else
     return QFile::decodeName(QByteArray::fromStdString(name));
+#endif
 }
 
 // The one dropped local regular file (a link to one counts), or an empty

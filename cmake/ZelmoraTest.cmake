@@ -14,6 +14,11 @@ function(zelmora_add_test name)
   # listing and for every test it runs: an ENVIRONMENT list handed through
   # gtest_discover_tests keeps only its first item. A cross-built binary
   # still runs under the build's emulator (Wine), behind the variables.
+  if(T_ENV AND WIN32 AND CMAKE_CROSSCOMPILING)
+    # Wine keeps the Unix side's QT_ variables from Windows programs and
+    # hands WINEQT_ ones over without the prefix.
+    list(TRANSFORM T_ENV REPLACE "^QT_" "WINEQT_")
+  endif()
   if(T_ENV)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${T_ENV}
                  ${CMAKE_CROSSCOMPILING_EMULATOR})

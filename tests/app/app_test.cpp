@@ -12,6 +12,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontInfo>
@@ -38,7 +39,9 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -64,7 +67,7 @@ using names = std::vector<std::string>;
 using testsupport::names_in;
 
 QString qs(const fs::path& path) {
-    return QString::fromStdString(path.string());
+    return QString::fromStdString(testsupport::utf8_of(path));
 }
 
 using guitest::bigLog;
@@ -209,6 +212,17 @@ TEST_F(Window, firstShow_formLayout_fixedClientAreaBelowMenu) {
 TEST_F(Window, installedCopy_filesInXdgFoldersAndManualPageNamed) {
     const std::string shipped = (folder / "shipped.txt").string();
     fs::copy_file(data / "rda.txt", shipped);
+#ifdef _WIN32
+    // On Windows in %APPDATA%\Zelmora\.
+    const std::string appdata = (folder / "appdata").string();
+    fs::create_directory(appdata);
+    env.files = settings::roaming_locations(appdata, shipped);
+    start();
+    ASSERT_NE(Mapper, nullptr);
+    EXPECT_EQ(Mapper->size(), 3u);
+    EXPECT_EQ(storedLanguageAt(appdata + "\\Zelmora\\Config.ini"), 0);
+    EXPECT_EQ(names_in(folder), (names{"appdata", "logs", "shipped.txt"}));
+#else
     const std::string config = (folder / "config").string();
     const std::string share = (folder / "share").string();
     env.files =
@@ -219,6 +233,7 @@ TEST_F(Window, installedCopy_filesInXdgFoldersAndManualPageNamed) {
     EXPECT_EQ(storedLanguageAt(config + "/zelmora/Config.ini"), 0);
     EXPECT_TRUE(fs::is_directory(share + "/zelmora"));
     EXPECT_EQ(names_in(folder), (names{"config", "logs", "share", "shipped.txt"}));
+#endif
     EXPECT_TRUE(form->TablePanel->text().startsWith(QStringLiteral("shipped.txt: 3 записей, ")))
         << form->TablePanel->text().toStdString();
 }
@@ -453,7 +468,11 @@ const DropCase refusedDrops[] = {
          return QList<QUrl>{local(logs / "folder.adi")};
      }},
     {"missingFile", [](const fs::path& logs) { return QList<QUrl>{local(logs / "gone.adi")}; }},
+#ifdef _WIN32
+    {"device", [](const fs::path&) { return QList<QUrl>{local("NUL")}; }},
+#else
     {"device", [](const fs::path&) { return QList<QUrl>{local("/dev/null")}; }},
+#endif
     {"twoFiles",
      [](const fs::path& logs) {
          writeFile(logs / "a.adi", "x");
@@ -478,7 +497,12 @@ INSTANTIATE_TEST_SUITE_P(Window, RefusedDrop, testing::ValuesIn(refusedDrops),
 TEST_F(Window, droppedFile_setsBoxAsConfirmedOpen) {
     start();
     writeFile(logs / "real.adi", "x");
+#ifdef _WIN32
+    // A link needs a privilege on Windows: a plain file there.
+    writeFile(logs / "dropped.adi", "x");
+#else
     fs::create_symlink(logs / "real.adi", logs / "dropped.adi");
+#endif
     EXPECT_TRUE(drop({local(logs / "dropped.adi")}));
     EXPECT_EQ(form->iADI->text(), qs(logs / "dropped.adi"));
 
@@ -572,7 +596,7 @@ TEST_F(Window, realOpenDialog_filterAnyCaseSuffixAddedAndLastPathKept) {
         dialog->reject();
     });
     form->Open1Btn->click();
-    EXPECT_EQ(startedWith, qs(logs / "typed.adi"));
+    EXPECT_EQ(QDir::toNativeSeparators(startedWith), qs(logs / "typed.adi"));
     EXPECT_EQ(form->iADI->text(), qs(logs / "typed.adi"));
 }
 
@@ -740,12 +764,19 @@ const FailureCase failureCases[] = {
          return logs / "folder.adi";
      },
      "Can't open the ADIF file!", "Не удалось открыть ADIF-файл!"},
+#ifdef _WIN32
+    // A device name opens no file, with any extension.
+    {"inputIsDevice_unopenable", [](const fs::path& logs) { return logs / "NUL.adi"; },
+     "Can't open the ADIF file!", "Не удалось открыть ADIF-файл!"},
+#else
     {"inputIsFifo_unopenable",
      [](const fs::path& logs) {
          ::mkfifo((logs / "fifo.adi").c_str(), 0666);
          return logs / "fifo.adi";
      },
      "Can't open the ADIF file!", "Не удалось открыть ADIF-файл!"},
+#endif
+#ifndef _WIN32
     {"inputLinkedToItsOutput_unwritable",
      [](const fs::path& logs) {
          fs::copy_file(data / "log.adi", logs / "s_RDA.adi");
@@ -753,6 +784,7 @@ const FailureCase failureCases[] = {
          return logs / "s.adi";
      },
      "Can't write the output file!", "Ошибка записи выходного файла!"},
+#endif
     {"outputNameIsFolder_unwritable",
      [](const fs::path& logs) {
          fs::copy_file(data / "log.adi", logs / "log.adi");

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every caption of the window fits its control, in both languages, with the
 // fonts Debian installs by default (DejaVu Sans, and Noto Sans where it is
-// installed). CTest runs this binary at scale 1 and 1.25 (QT_SCALE_FACTOR).
+// installed), and on Windows with Tahoma, the window's font there. CTest
+// runs this binary at scale 1 and 1.25 (QT_SCALE_FACTOR).
 #include "gui_support.h"
 
 #include "shell/texts.h"
@@ -25,7 +26,11 @@
 namespace {
 
 // Headless unless a platform is named.
-[[maybe_unused]] const int headless = ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+[[maybe_unused]] const bool headless = [] {
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        testsupport::set_env("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}();
 
 [[maybe_unused]] testing::Environment* const qt =
     testing::AddGlobalTestEnvironment(new guitest::QtEnvironment("caption_test"));
@@ -40,10 +45,16 @@ void PrintTo(const FontCase& c, std::ostream* out) {
 }
 
 const FontCase fontCases[] = {
+#ifdef _WIN32
+    // On Windows the window always takes Tahoma.
+    {"tahoma_russian", "Tahoma", 0},
+    {"tahoma_english", "Tahoma", 1},
+#else
     {"dejaVuSans_russian", "DejaVu Sans", 0},
     {"dejaVuSans_english", "DejaVu Sans", 1},
     {"notoSans_russian", "Noto Sans", 0},
     {"notoSans_english", "Noto Sans", 1},
+#endif
 };
 
 // Where a control's caption is drawn, and the caption.

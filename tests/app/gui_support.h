@@ -10,6 +10,7 @@
 #include "shell/application.h"
 #include "startup.h"
 
+#include "support/environment.h"
 #include "support/tempdir.h"
 
 #include <QAbstractButton>
@@ -36,11 +37,11 @@ class QtEnvironment : public testing::Environment {
 public:
     explicit QtEnvironment(const char* program) { std::snprintf(name, sizeof name, "%s", program); }
     void SetUp() override {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
+        testsupport::set_env("TZ", "UTC");
+        testsupport::reread_time_zone();
         home = std::make_unique<testsupport::tempdir>();
-        ::setenv("XDG_CONFIG_HOME", configHome().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", home->file("data").c_str(), 1);
+        testsupport::set_env("XDG_CONFIG_HOME", configHome().c_str());
+        testsupport::set_env("XDG_DATA_HOME", home->file("data").c_str());
         application = std::make_unique<QApplication>(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         KeepNoQtSettings();
