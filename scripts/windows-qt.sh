@@ -23,14 +23,17 @@ host_cmake=/usr/lib/$(gcc -print-multiarch)/cmake
 # system library (the bundled zlib, PCRE2, HarfBuzz, FreeType and libpng are
 # built in), OpenGL and Vulkan. The +dfsg source lacks the Wintab headers
 # (tablet events off), and with OpenGL off the windows plugin must not try
-# to load it at run time (dynamicgl off).
+# to load it at run time (dynamicgl off). With Direct2D off, Qt 6.4 leaves
+# the DirectWrite 3 font database out of QtGui while the windows plugin still
+# names it: it is turned off too (the plugin's default, the GDI font
+# database, stays).
 qt_flags=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
           -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
           -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF
           -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_testlib=ON
           -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF
           -DFEATURE_openssl=OFF -DFEATURE_icu=OFF -DFEATURE_glib=OFF
-          -DFEATURE_direct2d=OFF -DFEATURE_tabletevent=OFF
+          -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_tabletevent=OFF
           -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
           -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
           -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_sql_sqlite=OFF)
