@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Zelmora for 64-bit Windows, cross-built on Debian 12 and tested under Wine:
-#   1. installs what it needs (mingw-w64 with POSIX threads, wine, wine64, zip),
-#   2. builds abseil, HTTP-only libcurl and GoogleTest for Windows into a
-#      cache outside the repository (scripts/windows-libs.sh; reused later),
-#   3. cross-builds the Qt-free libraries, zelmora-tag.exe, the tests and the
-#      benchmark into build-windows/ and runs the tests under Wine (ctest),
+#   1. installs what it needs (mingw-w64 with POSIX threads, wine, wine64,
+#      Wine's fonts, zip, nsis, Xvfb),
+#   2. builds abseil, HTTP-only libcurl, GoogleTest and Qt for Windows into a
+#      cache outside the repository (scripts/windows-libs.sh and
+#      scripts/windows-qt.sh; reused later),
+#   3. cross-builds everything, the window and zelmora-tag.exe, the tests and
+#      the benchmark, into build-windows/ and runs the tests under Wine
+#      (ctest; the window's with Qt's offscreen platform),
 #   4. tags the bundled example and the engine's fuzz corpora with the Linux
 #      and the Windows zelmora-tag and requires byte-identical output,
-#   5. packs build-windows/zelmora-tag-<version>-windows-x86_64.zip (the
-#      executable and the README).
+#   5. builds the installed copy's two programs (build-windows/installed/)
+#      and packs build-windows/zelmora-<version>-windows-x86_64.zip (a
+#      portable copy) and build-windows/zelmora-<version>-setup.exe (the
+#      per-user setup program),
+#   6. tests both packages under Wine in fresh Wine prefixes
+#      (scripts/windows-package-test.sh).
 # The Linux build used in step 4 is ${ZELMORA_LINUX_BUILD:-build}; its
 # zelmora-tag is built there when missing.
 set -euo pipefail
@@ -18,7 +25,8 @@ top=$PWD
 jobs=$(nproc)
 
 need=()
-for package in g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 zip; do
+for package in g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine zip unzip nsis xvfb xauth \
+    xdotool; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
         need+=("$package")
 done
@@ -28,6 +36,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 prefix=$(bash scripts/windows-libs.sh | tail -n 1)
+qt=$(bash scripts/windows-qt.sh | tail -n 1)
 out=$top/build-windows
 
 # One Wine prefix of the build's own, one server kept running for all tests.
@@ -39,9 +48,12 @@ wineserver -p
 trap 'wineserver -k || true' EXIT
 wine wineboot --init </dev/null >/dev/null 2>&1 || true
 
-cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/windows-toolchain.cmake" \
-    -DZELMORA_WINDOWS_PREFIX="$prefix" -DZELMORA_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZELMORA_WERROR=ON
+# Qt's host tools (moc, rcc, uic) are Debian's own, of the same version.
+windows_build=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/windows-toolchain.cmake"
+               "-DZELMORA_WINDOWS_PREFIX=$prefix;$qt" -DQT_HOST_PATH=/usr
+               "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(gcc -print-multiarch)/cmake"
+               -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMORA_WERROR=ON)
+cmake -S . -B "$out" "${windows_build[@]}"
 cmake --build "$out" -j "$jobs"
 ctest --test-dir "$out" --output-on-failure --no-tests=error -j "$jobs"
 
@@ -84,12 +96,68 @@ done
 [ "$failed" = 0 ] || exit 1
 echo "windows.sh: ${#logs[@]} logs tagged byte-identically by both builds"
 
-# The portable zip: the executable and the README in one folder.
+# The installed copy keeps its files in %APPDATA%\Zelmora\: its own build of
+# the two programs.
+cmake -S . -B "$out/installed" "${windows_build[@]}" -DZELMORA_INSTALLED=ON -DZELMORA_TESTS=OFF
+cmake --build "$out/installed" -j "$jobs" --target zelmora zelmora-tag
+
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
-package=zelmora-tag-$version-windows-x86_64
-rm -rf "${out:?}/$package" "$out/$package.zip"
-mkdir -p "$out/$package"
-x86_64-w64-mingw32-strip -o "$out/$package/zelmora-tag.exe" "$out/cli/zelmora-tag.exe"
-cp README.md "$out/$package/README.md"
+runtime=$out/runtime
+# One folder of a package: the two programs of `build`, the DLLs they load
+# beside the system's own (Qt, the compiler's runtime), the platform and
+# style plugins, Qt's Russian texts, a qt.conf that tells Qt to look for
+# them here, the README and the licence. Everything stripped.
+stage() { # build folder, stage folder
+    local build=$1 to=$2 dll
+    rm -rf "$to"
+    mkdir -p "$to/platforms" "$to/styles" "$to/translations"
+    x86_64-w64-mingw32-strip -o "$to/zelmora.exe" "$build/app/zelmora.exe"
+    x86_64-w64-mingw32-strip -o "$to/zelmora-tag.exe" "$build/cli/zelmora-tag.exe"
+    for dll in Qt6Core Qt6Gui Qt6Widgets libstdc++-6 libgcc_s_seh-1 libwinpthread-1; do
+        x86_64-w64-mingw32-strip -o "$to/$dll.dll" "$runtime/$dll.dll"
+    done
+    x86_64-w64-mingw32-strip -o "$to/platforms/qwindows.dll" "$qt/plugins/platforms/qwindows.dll"
+    x86_64-w64-mingw32-strip -o "$to/styles/qwindowsvistastyle.dll" \
+        "$qt/plugins/styles/qwindowsvistastyle.dll"
+    cp /usr/share/qt6/translations/qtbase_ru.qm "$to/translations/"
+    printf '[Paths]\r\nPrefix = .\r\n' >"$to/qt.conf"
+    cp README.md LICENSE "$to/"
+}
+
+# The portable zip: one folder that keeps rda.txt and Config.ini beside the
+# programs.
+package=zelmora-$version-windows-x86_64
+rm -f "$out/$package.zip"
+stage "$out" "$out/$package"
 (cd "$out" && zip -qr "$package.zip" "$package")
 echo "windows.sh: $out/$package.zip"
+
+# The setup program, from the installed copy's folder.
+installer=$out/setup
+stage "$out/installed" "$installer/files"
+(cd "$installer/files" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$installer/list"
+{
+    while read -r file; do
+        folder=$(dirname "$file")
+        [ "$folder" = . ] && folder= || folder="\\${folder//\//\\}"
+        printf 'SetOutPath "$INSTDIR%s"\nFile "%s"\n' "$folder" "$installer/files/$file"
+    done <"$installer/list"
+    echo 'SetOutPath "$INSTDIR"'
+} >"$installer/files.nsh"
+{
+    while read -r file; do
+        printf 'Delete "$INSTDIR\\%s"\n' "${file//\//\\}"
+    done <"$installer/list"
+    (cd "$installer/files" && find . -mindepth 1 -type d | sed 's|^\./||' | LC_ALL=C sort -r) |
+        while read -r folder; do printf 'RMDir "$INSTDIR\\%s"\n' "${folder//\//\\}"; done
+} >"$installer/unfiles.nsh"
+size_kb=$(du -sk "$installer/files" | cut -f1)
+setup=$out/zelmora-$version-setup.exe
+makensis -V2 -DVERSION="$version" -DVERSION4="$version.0.0" -DSIZE_KB="$size_kb" \
+    -DICON="$top/data/icons/zelmora.ico" -DSTAGE="$installer/files" \
+    -DFILES="$installer/files.nsh" -DUNFILES="$installer/unfiles.nsh" -DOUTFILE="$setup" \
+    data/windows/zelmora.nsi
+echo "windows.sh: $setup"
+
+wineserver -k || true
+bash scripts/windows-package-test.sh "$out"

@@ -10,6 +10,9 @@
 ;            -DUNFILES=<uninstall list> -DOUTFILE=<setup.exe> zelmora.nsi
 ; The two lists hold the File and the Delete/RMDir lines of the staged files.
 Unicode true
+; A 64-bit setup program for the 64-bit program (it runs where the program
+; runs, without Windows' 32-bit layer).
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
