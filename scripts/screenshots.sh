@@ -5,19 +5,33 @@
 # through the Open dialog, the language menu open, and beside it the box that
 # a finished run shows; and docs/notable-ru.png and docs/notable-en.png: the
 # window started with a log but no district table, and the box Start shows.
+# With "windows", the same pictures of the Windows build under Wine (the
+# portable copy that scripts/windows.sh staged in build-windows/), as
+# docs/windows-window-ru.png and so on.
 # Run after a change to the window:
-#   bash scripts/screenshots.sh
+#   bash scripts/screenshots.sh [windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+platform=${1:-linux}
 bash scripts/deps.sh xvfb x11-utils x11-xserver-utils openbox xdotool imagemagick
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" --target zelmora
+[ "$platform" = windows ] && bash scripts/deps.sh fonts-wine
+if [ "$platform" = windows ]; then
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
+    portable=build-windows/zelmora-$version-windows-x86_64
+    [ -x "$portable/zelmora.exe" ] || { echo "screenshots.sh: run scripts/windows.sh first" >&2; exit 1; }
+    prefix=windows-
+else
+    cmake -S . -B build -G Ninja >/dev/null
+    cmake --build build -j "$(nproc)" --target zelmora
+    prefix=
+fi
 
 work=/tmp/zelmora
 display=:${SCREENSHOT_DISPLAY:-77}
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
     [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
+    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -36,21 +50,35 @@ sleep 1
 
 # A portable copy of its own, so that the build folder's files stay as they are.
 mkdir -p "$work/program" "$work/logs"
-cp build/app/zelmora "$work/program/"
+if [ "$platform" = windows ]; then
+    cp -r "$portable/." "$work/program/"
+    export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wine wineboot --init </dev/null >/dev/null 2>&1
+    # Windows has Tahoma, the window's font; Wine's own (package fonts-wine)
+    # reaches Qt's font list only as a font of the system's font folder.
+    cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+        "$WINEPREFIX/drive_c/windows/Fonts/"
+    launch() { exec wine "$work/program/zelmora.exe" "$@"; }
+    path_of() { winepath -w "$1"; }
+else
+    cp build/app/zelmora "$work/program/"
+    launch() { exec env LANG=C.UTF-8 "$work/program/zelmora" "$@"; }
+    path_of() { echo "$1"; }
+fi
 cp examples/rda.txt "$work/program/"
 cp examples/sample.adi "$work/logs/"
 
 shoot() { # language index, file name
     printf '[General]\r\nLanguage=%s\r\n' "$1" >"$work/program/Config.ini"
     rm -f "$work/logs/sample_RDA.adi"
-    LANG=C.UTF-8 "$work/program/zelmora" &
+    launch &
     app=$!
     window=$(xdotool search --sync --onlyvisible --name '^Zelmora V1.0$' | head -1)
     sleep 1
     # Enter presses Open; the file dialog takes the log's path.
     xdotool key --window "$window" Return
     sleep 1
-    xdotool type --delay 20 "$work/logs/sample.adi"
+    xdotool type --delay 20 "$(path_of "$work/logs/sample.adi")"
     xdotool key Return
     sleep 1
     # The name field's completion list can outlive the dialog for a moment.
@@ -88,7 +116,7 @@ shoot() { # language index, file name
     # Without a table: the log named on the command line, and Start refused
     # with the table's path, the reason and how to get one.
     rm -f "$work/program/rda.txt"
-    LANG=C.UTF-8 "$work/program/zelmora" "$work/logs/sample.adi" &
+    launch "$(path_of "$work/logs/sample.adi")" &
     app=$!
     window=$(xdotool search --sync --onlyvisible --name '^Zelmora V1.0$' | head -1)
     sleep 1
@@ -106,6 +134,6 @@ shoot() { # language index, file name
     cp examples/rda.txt "$work/program/"
 }
 mkdir -p docs
-shoot 0 window-ru.png notable-ru.png
-shoot 1 window-en.png notable-en.png
-echo "docs/window-ru.png, docs/window-en.png, docs/notable-ru.png, docs/notable-en.png remade"
+shoot 0 "${prefix}window-ru.png" "${prefix}notable-ru.png"
+shoot 1 "${prefix}window-en.png" "${prefix}notable-en.png"
+echo "docs/${prefix}window-{ru,en}.png and docs/${prefix}notable-{ru,en}.png remade"
