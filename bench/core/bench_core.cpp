@@ -315,6 +315,25 @@ int main(int argc, char** argv) {
             small.push_back(table_load(table100k, entries));
         std::printf("table load, 100,000 entries: %.3f s\n", median(small));
     }
+    {
+        // The program's own floor: starting and ending it, with a
+        // one-contact log and a one-entry table (what the whole runs below
+        // pay besides tagging; under Wine, Wine's process start).
+        const std::string one_table = dir + "/rda1.txt";
+        const std::string one_log = dir + "/one.adi";
+        write_table(one_table, 1);
+        FILE* f = std::fopen(one_log.c_str(), "wb");
+        std::fputs("<CALL:4>UA0A<EOR>\r\n", f);
+        std::fclose(f);
+        std::vector<double> floor;
+        for (int i = 0; i < rounds; ++i) {
+            std::remove(processing::output_name(one_log).c_str());
+            floor.push_back(run_program({tag, "--table", one_table, one_log}));
+        }
+        std::printf("zelmora-tag on a one-contact log with a one-entry table: %.3f s\n",
+                    median(floor));
+        std::remove(processing::output_name(one_log).c_str());
+    }
 
     const struct {
         layout shape;
