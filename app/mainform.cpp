@@ -77,7 +77,7 @@ QString droppedFile(const QMimeData* data) {
     const QString name = url.toLocalFile();
     if (!fileio::is_regular_file(localName(name)))
         return {};
-    return QDir::toNativeSeparators(name);
+    return name;
 }
 
 http::work_mode mode(TWorkMode m) {

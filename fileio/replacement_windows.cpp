@@ -9,8 +9,8 @@
 // under way, and so does a window's end of the session (WM_ENDSESSION).
 #include "replacement.h"
 
-#include "file.h"
 #include "console_seam.h"
+#include "file.h"
 #include "move_seam.h"
 #include "paths.h"
 #include "temp_names.h"

@@ -13,8 +13,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 platform=${1:-linux}
-bash scripts/deps.sh xvfb x11-utils x11-xserver-utils openbox xdotool imagemagick
-[ "$platform" = windows ] && bash scripts/deps.sh fonts-wine
+tools=(xvfb x11-utils x11-xserver-utils openbox xdotool imagemagick)
+[ "$platform" = windows ] && tools+=(fonts-wine)
+bash scripts/deps.sh "${tools[@]}"
 if [ "$platform" = windows ]; then
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
     portable=build-windows/zelmora-$version-windows-x86_64

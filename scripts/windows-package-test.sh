@@ -60,6 +60,16 @@ mkdir -p "$expected"
 cp examples/sample.adi "$expected/"
 "$linux/cli/zelmora-tag" -q --table examples/rda.txt "$expected/sample.adi"
 
+# Tags a copy of the example, `name`.adi in a folder of the user's, with the
+# zelmora-tag.exe `exe` (Unix path) and its own table, and requires the
+# Linux build's bytes; `what` names the copy in a failure.
+tags_as_linux() { # exe, name, what
+    cp examples/sample.adi "$work/user/$2.adi"
+    wine "$1" -q "$(winepath -w "$work/user/$2.adi")" || fail "$3 zelmora-tag.exe failed"
+    cmp -s "$work/user/$2_RDA.adi" "$expected/sample_RDA.adi" ||
+        fail "$3 zelmora-tag.exe: the output differs from the Linux build's"
+}
+
 # Starts the window program `exe` (Unix path) with `log` and checks that its
 # window shows and that it keeps running; WINEDEBUG of the start in `trace`.
 window_keeps_running() { # exe, trace file
@@ -107,11 +117,7 @@ help=$(wine "$installed/zelmora-tag.exe" --help 2>&1 | tr -d '\r')
 grep -q 'AppData.Roaming.Zelmora' <<<"$help" || fail "installed zelmora-tag --help: $help"
 mkdir -p "$app_data/Zelmora" "$work/user"
 cp examples/rda.txt "$app_data/Zelmora/rda.txt"
-cp examples/sample.adi "$work/user/"
-wine "$installed/zelmora-tag.exe" -q "$(winepath -w "$work/user/sample.adi")" ||
-    fail "installed zelmora-tag.exe failed"
-cmp -s "$work/user/sample_RDA.adi" "$expected/sample_RDA.adi" ||
-    fail "installed zelmora-tag.exe: the output differs from the Linux build's"
+tags_as_linux "$installed/zelmora-tag.exe" installed installed
 window_keeps_running "$installed/zelmora.exe" "$work/installed-start.log"
 [ -f "$app_data/Zelmora/Config.ini" ] || fail "installed zelmora.exe: no Config.ini in %APPDATA%\\Zelmora"
 
@@ -154,18 +160,11 @@ mkdir -p "$portable"
 unzip -q "$zip" -d "$portable"
 portable=$portable/zelmora-$version-windows-x86_64
 cp examples/rda.txt "$portable/"
-cp examples/sample.adi "$work/user/portable.adi"
-cp "$expected/sample_RDA.adi" "$work/portable_expected.adi"
-wine "$portable/zelmora-tag.exe" -q "$(winepath -w "$work/user/portable.adi")" ||
-    fail "portable zelmora-tag.exe failed"
-cmp -s "$work/user/portable_RDA.adi" "$work/portable_expected.adi" ||
-    fail "portable zelmora-tag.exe: the output differs from the Linux build's"
+tags_as_linux "$portable/zelmora-tag.exe" portable portable
 window_keeps_running "$portable/zelmora.exe" "$work/portable-start.log"
 [ -f "$portable/Config.ini" ] || fail "portable zelmora.exe: no Config.ini beside it"
 # Every DLL it loaded is the system's (Wine's builtins) or the zip's, and
 # every DLL of the zip was loaded.
-loaded=$(grep -o 'Loaded L"[^"]*"' "$work/portable-start.log" | sed 's/^Loaded L"//; s/"$//' |
-         sed 's/\\\\/\//g' | LC_ALL=C sort -u)
 native=$(grep 'Loaded L"' "$work/portable-start.log" | grep -v ': builtin' |
          grep -o 'Loaded L"[^"]*"' | sed 's/^Loaded L"//; s/"$//; s/\\\\/\//g' |
          grep -i '\.dll$' | LC_ALL=C sort -u)
@@ -176,7 +175,7 @@ others=$(grep -vi "zelmora-$version-windows-x86_64/" <<<"$native" || true)
 [ "$from_zip" = "$zip_dlls" ] ||
     fail "zip: the DLLs loaded from it differ from its DLLs: $(diff <(echo "$zip_dlls") <(echo "$from_zip") || true)"
 [ -z "$others" ] || fail "portable zelmora.exe loaded native DLLs from elsewhere: $others"
-[ -n "$loaded" ] || fail "no trace of loaded DLLs"
+grep -q 'Loaded L"' "$work/portable-start.log" || fail "no trace of loaded DLLs"
 
 if [ "$failures" -ne 0 ]; then
     echo "windows-package-test.sh: $failures failures" >&2
