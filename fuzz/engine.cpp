@@ -71,8 +71,8 @@ checking_writer run(const std::string& path, const processing::hashmapper& table
         conflicted.push_back(std::string(call) + ' ' + std::string(carried) + ' ' +
                              std::string(in));
     };
-    hooks.district = [&](std::string_view call, std::string_view district) {
-        districts.push_back(std::string(call) + ' ' + std::string(district));
+    hooks.district = [&](const processing::contact_district& c) {
+        districts.push_back(std::string(c.callsign) + ' ' + std::string(c.district));
     };
     processing::processor<N, processing::hashmapper, checking_writer> engine(path, &table, &out,
                                                                              hooks);

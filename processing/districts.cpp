@@ -3,8 +3,8 @@
 
 #include "hashmapper.h"
 #include "processor.h"
-#include "run_source.h"
 #include "rda.h"
+#include "run_source.h"
 
 #include <chrono>
 #include <utility>
@@ -12,15 +12,17 @@
 namespace processing {
 
 void district_summary::add(std::string_view district) {
-    if (is_rda_district(district)) {
-        ++worked[std::string(district)];
-    } else if (auto meant = meant_district(district)) {
-        ++worked[*meant];
+    if (auto counted_as = counted_district(district)) {
+        ++worked[*counted_as];
     } else {
         ++others;
         return;
     }
     ++counted;
+}
+
+void district_summary::add(const contact_district& contact) {
+    add(contact.district);
 }
 
 std::vector<district_summary::oblast> district_summary::oblasts() const {
@@ -29,8 +31,8 @@ std::vector<district_summary::oblast> district_summary::oblasts() const {
     for (const auto& [district, contacts] : worked) {
         const std::string_view code = std::string_view(district).substr(0, 2);
         if (list.empty() || list.back().code != code) {
-            const rda_state* state = find_state(code); // counted districts have one
-            list.push_back({state->code, state->name, 0, 0});
+            const rda_oblast* of = find_oblast(code); // counted districts have one
+            list.push_back({of->code, of->name, 0, 0});
         }
         ++list.back().districts;
         list.back().contacts += contacts;
@@ -92,9 +94,7 @@ run_result count_districts(file_source input, const hashmapper* table, district_
         result.status = run_status::input_unopenable;
         result.error = input.open_error();
     } else {
-        hooks.district = [&summary](std::string_view, std::string_view district) {
-            summary.add(district);
-        };
+        hooks.district = [&summary](const contact_district& c) { summary.add(c); };
         null_writer nothing;
         processor<65536, hashmapper, null_writer> engine(std::move(input), table, &nothing,
                                                          std::move(hooks));

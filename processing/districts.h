@@ -4,6 +4,7 @@
 // C++, no Qt; what the window and zelmora-tag --districts both show.
 #pragma once
 
+#include "progress.h"
 #include "run.h"
 #include "source.h"
 
@@ -28,6 +29,7 @@ class hashmapper;
 class district_summary {
 public:
     void add(std::string_view district);
+    void add(const contact_district& contact);
 
     struct oblast {
         std::string_view code;

@@ -505,7 +505,7 @@ void processor<BufferSize, Mapper, Writer, Source>::settle(
             return;
         insert_fields(found, *table, spaced_fields);
         if (hooks.district)
-            hooks.district(callsign, *table);
+            hooks.district({callsign, *table, district_source::table, false});
         return;
     }
     std::string_view state, cnty;
@@ -530,7 +530,7 @@ void processor<BufferSize, Mapper, Writer, Source>::settle(
         }
     }
     if (readable && hooks.district)
-        hooks.district(callsign, cnty);
+        hooks.district({callsign, cnty, district_source::log, false});
 }
 
 // Scans data[pos, end). Bytes before `flushed` have been handed to the

@@ -10,6 +10,22 @@
 
 namespace processing {
 
+// Where a contact's district comes from.
+enum class district_source : unsigned char {
+    log,      // the CNTY value the contact carries (also when its callsign is
+              // not in the table)
+    table,    // the table's district, which the contact receives
+    exchange, // the district sent in the contest exchange (SRX_STRING)
+};
+
+// A contact with a district, as the district hook sees it.
+struct contact_district {
+    std::string_view callsign;
+    std::string_view district; // as the contact carries it or receives it
+    district_source source;
+    bool confirmed; // QSL_RCVD or LOTW_QSL_RCVD is Y or V
+};
+
 // What a run tells its caller while it reads, and where the caller may stop
 // it. Every member may be left empty.
 struct progress {
@@ -31,11 +47,10 @@ struct progress {
     std::function<void(std::string_view callsign, std::string_view carried,
                        std::string_view table_district)>
         conflict;
-    // Every contact with a district, in input order: the CNTY value it
-    // carries (also when its callsign is not in the table), else the
-    // table's district that it receives. Setting it makes the engine read
-    // the carried district of callsigns that are not in the table too.
-    std::function<void(std::string_view callsign, std::string_view district)> district;
+    // Every contact with a district, in input order (see contact_district).
+    // Setting it makes the engine read the carried district of callsigns
+    // that are not in the table too.
+    std::function<void(const contact_district&)> district;
 };
 
 } // namespace processing

@@ -3,44 +3,104 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 
 namespace processing {
 
 namespace {
 
-bool is_upper(char c) {
+constexpr bool is_upper(char c) {
     return c >= 'A' && c <= 'Z';
 }
-bool is_digit(char c) {
+constexpr bool is_lower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+constexpr bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+constexpr char upper(char c) {
+    return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr std::size_t pair_index(char a, char b) {
+    return static_cast<std::size_t>((a - 'A') * 26 + (b - 'A'));
 }
 
-// One bit per pair of upper-case letters: the table's load checks every
-// entry, so a code is told by one lookup.
-struct code_set {
-    std::array<bool, 26 * 26> bits{};
-    code_set() {
+constexpr std::size_t oblast_count = std::size(rda_oblasts);
+constexpr std::uint8_t none = 0xff;
+static_assert(oblast_count < none);
+
+// Everything the queries need, computed by the compiler from the lists:
+// one byte per pair of upper-case letters for the oblast of a district's
+// letters and of an ADIF STATE code, one bit per number of each oblast's
+// districts, and one bit per pair for the STATE codes. A district is found
+// by a few array reads, as the table's load checks every entry.
+struct code_index {
+    std::array<bool, 26 * 26> states{};
+    std::array<std::uint8_t, 26 * 26> by_letters{};
+    std::array<std::uint8_t, 26 * 26> by_state{};
+    std::array<std::array<std::uint64_t, 2>, oblast_count> numbers{};
+
+    constexpr code_index() {
         for (const rda_state& s : rda_states)
-            bits[static_cast<std::size_t>((s.code[0] - 'A') * 26 + (s.code[1] - 'A'))] = true;
+            states[pair_index(s.code[0], s.code[1])] = true;
+        by_letters.fill(none);
+        by_state.fill(none);
+        for (std::size_t i = 0; i < oblast_count; ++i) {
+            const rda_oblast& o = rda_oblasts[i];
+            by_letters[pair_index(o.code[0], o.code[1])] = static_cast<std::uint8_t>(i);
+            by_state[pair_index(o.adif_state[0], o.adif_state[1])] = static_cast<std::uint8_t>(i);
+        }
+        for (const rda_district& d : rda_districts) {
+            const unsigned n = static_cast<unsigned>((d.code[3] - '0') * 10 + (d.code[4] - '0'));
+            numbers[d.oblast][n / 64] |= std::uint64_t(1) << (n % 64);
+        }
     }
-    bool has(char a, char b) const {
-        return is_upper(a) && is_upper(b) &&
-               bits[static_cast<std::size_t>((a - 'A') * 26 + (b - 'A'))];
+
+    // The list's district `number` of oblast `o`, null when it has none.
+    constexpr const rda_district* district(std::size_t o, unsigned number) const {
+        const auto& bits = numbers[o];
+        const std::uint64_t bit = std::uint64_t(1) << (number % 64);
+        if (!(bits[number / 64] & bit))
+            return nullptr;
+        std::size_t below = static_cast<std::size_t>(std::popcount(bits[number / 64] & (bit - 1)));
+        if (number >= 64)
+            below += static_cast<std::size_t>(std::popcount(bits[0]));
+        return &rda_districts[rda_oblasts[o].first + below];
     }
 };
 
-const code_set& codes() {
-    static const code_set set;
-    return set;
+constexpr code_index codes{};
+
+// The list is what the index is built on: sorted, of districts whose
+// letters are their oblast's.
+constexpr bool list_is_sound() {
+    for (std::size_t i = 0; i < std::size(rda_districts); ++i) {
+        const rda_district& d = rda_districts[i];
+        if (i > 0 && !(rda_districts[i - 1].code < d.code))
+            return false;
+        const rda_oblast& o = rda_oblasts[d.oblast];
+        if (d.code.substr(0, 2) != o.code || i < o.first || i >= o.first + o.listed)
+            return false;
+    }
+    return true;
+}
+static_assert(list_is_sound());
+
+constexpr bool is_district_shape(std::string_view v) {
+    return v.size() == 5 && is_upper(v[0]) && is_upper(v[1]) && v[2] == '-' && is_digit(v[3]) &&
+           is_digit(v[4]);
+}
+
+unsigned number_of(std::string_view normal) {
+    return static_cast<unsigned>((normal[3] - '0') * 10 + (normal[4] - '0'));
 }
 
 } // namespace
 
 bool is_state_code(std::string_view code) {
-    return code.size() == 2 && codes().has(code[0], code[1]);
+    return code.size() == 2 && is_upper(code[0]) && is_upper(code[1]) &&
+           codes.states[pair_index(code[0], code[1])];
 }
 
 const rda_state* find_state(std::string_view code) {
@@ -56,14 +116,7 @@ std::string_view state_name(std::string_view code) {
     return s ? s->name : std::string_view();
 }
 
-bool is_rda_district(std::string_view value) {
-    return value.size() == 5 && value[2] == '-' && is_digit(value[3]) && is_digit(value[4]) &&
-           codes().has(value[0], value[1]);
-}
-
-std::optional<std::string> meant_district(std::string_view value) {
-    if (is_rda_district(value))
-        return std::nullopt;
+std::optional<district_code> normal_district(std::string_view value) {
     std::string_view digits;
     if (value.size() == 4)
         digits = value.substr(2);
@@ -71,18 +124,95 @@ std::optional<std::string> meant_district(std::string_view value) {
         digits = value.substr(3);
     else
         return std::nullopt;
-    if (!is_digit(digits[0]) || !is_digit(digits[1]))
+    const char a = upper(value[0]);
+    const char b = upper(value[1]);
+    if (!is_upper(a) || !is_upper(b) || !is_digit(digits[0]) || !is_digit(digits[1]))
         return std::nullopt;
-    std::string meant{upper(value[0]), upper(value[1]), '-', digits[0], digits[1]};
-    if (!codes().has(meant[0], meant[1]))
+    return district_code{{a, b, '-', digits[0], digits[1]}};
+}
+
+const rda_district* find_district(std::string_view code) {
+    if (!is_district_shape(code))
+        return nullptr;
+    const std::uint8_t o = codes.by_letters[pair_index(code[0], code[1])];
+    return o == none ? nullptr : codes.district(o, number_of(code));
+}
+
+const rda_oblast* find_oblast(std::string_view code) {
+    if (code.size() != 2 || !is_upper(code[0]) || !is_upper(code[1]))
+        return nullptr;
+    std::uint8_t o = codes.by_letters[pair_index(code[0], code[1])];
+    if (o == none)
+        o = codes.by_state[pair_index(code[0], code[1])];
+    return o == none ? nullptr : &rda_oblasts[o];
+}
+
+const rda_oblast& oblast_of(const rda_district& district) {
+    return rda_oblasts[district.oblast];
+}
+
+std::span<const rda_district> districts_of(const rda_oblast& oblast) {
+    return std::span<const rda_district>(rda_districts).subspan(oblast.first, oblast.listed);
+}
+
+std::string_view adif_state(std::string_view district) {
+    if (district.size() >= 2) {
+        const char a = upper(district[0]);
+        const char b = upper(district[1]);
+        if (is_upper(a) && is_upper(b)) {
+            const std::uint8_t o = codes.by_letters[pair_index(a, b)];
+            if (o != none && rda_oblasts[o].adif_state != rda_oblasts[o].code)
+                return rda_oblasts[o].adif_state;
+        }
+    }
+    return district.substr(0, 2);
+}
+
+district_class classify(std::string_view value) {
+    district_class c;
+    const std::optional<district_code> normal = normal_district(value);
+    if (!normal)
+        return c;
+    c.normal = *normal;
+    const std::string_view code = c.normal;
+    const std::uint8_t o = codes.by_letters[pair_index(code[0], code[1])];
+    if (o != none) {
+        c.oblast = &rda_oblasts[o];
+        c.district = codes.district(o, number_of(code));
+    } else {
+        c.oblast = find_oblast(code.substr(0, 2));
+    }
+    // A deleted oblast's codes the list lacks are its districts of old.
+    const bool of_deleted_oblast =
+        !c.district && o != none && rda_oblasts[o].deleted && number_of(code) > 0;
+    if (!c.district && !of_deleted_oblast)
+        c.kind = district_kind::no_district;
+    else if (value != code)
+        c.kind = district_kind::other_spelling;
+    else if (of_deleted_oblast || c.district->deleted)
+        c.kind = district_kind::deleted;
+    else
+        c.kind = district_kind::district;
+    return c;
+}
+
+bool is_rda_district(std::string_view value) {
+    const rda_district* d = find_district(value);
+    return d && !d->deleted;
+}
+
+std::optional<std::string> meant_district(std::string_view value) {
+    const district_class c = classify(value);
+    if (c.kind != district_kind::other_spelling)
         return std::nullopt;
-    return meant;
+    return std::string(c.normal.view());
 }
 
 std::optional<std::string> counted_district(std::string_view value) {
-    if (is_rda_district(value))
-        return std::string(value);
-    return meant_district(value);
+    const district_class c = classify(value);
+    if (c.kind == district_kind::no_district || c.kind == district_kind::not_district)
+        return std::nullopt;
+    return std::string(c.normal.view());
 }
 
 } // namespace processing

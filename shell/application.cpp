@@ -257,9 +257,7 @@ void application::start_click() {
     // The districts are counted in the same pass that tags the log.
     processing::district_summary summary;
     processing::progress hooks = run_hooks();
-    hooks.district = [&summary](std::string_view, std::string_view district) {
-        summary.add(district);
-    };
+    hooks.district = [&summary](const processing::contact_district& c) { summary.add(c); };
 
     processing::run_result result;
     begin(activity::running);

@@ -5,7 +5,7 @@
 #include "startup.h"
 
 #include "processing/hashmapper.h"
-#include "processing/rda_states.h"
+#include "processing/rda.h"
 #include "settings/config.h"
 
 #include <QAction>
@@ -843,9 +843,11 @@ TEST_F(Window, districtsItem_inTableMenu_showsSummaryThenLongOneInReport) {
 
     // Forty oblasts: the real report, read-only, monospace, closed by OK.
     std::string log = "long\r\n<EOH>\r\n";
-    for (std::size_t i = 0; i < 40; ++i)
-        log +=
-            "<CALL:4>R1AA <CNTY:5>" + std::string(processing::rda_states[i].code) + "-01 <EOR>\r\n";
+    std::size_t oblasts = 0;
+    for (const processing::rda_oblast& o : processing::rda_oblasts)
+        if (o.current > 0 && oblasts++ < 40)
+            log += "<CALL:4>R1AA <CNTY:5>" + std::string(processing::districts_of(o).back().code) +
+                   " <EOR>\r\n";
     writeFile(logs / "long.adi", log);
     choose(logs / "long.adi");
     Dialogs::reset();

@@ -122,7 +122,7 @@ TEST_F(Cli, example_isTaggedWithReport) {
         << o.out;
     EXPECT_EQ(o.err, "");
     std::string tagged = read_file(dir.file("sample_RDA.adi"));
-    EXPECT_TRUE(contains(tagged, "<CALL:6>UA3ZZA <STATE:2>MO <CNTY:5>MO-12 <BAND:3>20M"));
+    EXPECT_TRUE(contains(tagged, "<CALL:6>UA3ZZA <STATE:2>MO <CNTY:5>MO-13 <BAND:3>20M"));
 }
 
 TEST_F(Cli, badUsage_exitsTwoAndWritesNothing) {

@@ -23,7 +23,7 @@ struct AddCase {
 };
 
 const AddCase add_cases[] = {
-    {"district", "MO-12", "MO-12"},
+    {"district", "MO-13", "MO-13"},
     {"contestForm", "TB02", "TB-02"},
     {"lowerCase", "tb-02", "TB-02"},
     {"deletedOblast", "AB-01", "AB-01"},
@@ -58,7 +58,7 @@ class Summary : public ::testing::Test {
 protected:
     tempdir dir;
     processing::hashmapper table{[this] {
-        write_file(dir.file("rda.txt"), "UA3AAA=MO-12\r\nUA3BBB=MO-07\r\nRA3CCC=TB-02\r\n"
+        write_file(dir.file("rda.txt"), "UA3AAA=MO-13\r\nUA3BBB=MO-06\r\nRA3CCC=TB-02\r\n"
                                         "RW9DDD=NS-03\r\nUA9EEE=XY-01\r\n");
         return dir.file("rda.txt");
     }()};

@@ -52,8 +52,8 @@ engine_report run_reporting(const std::string& input_path, const processing::has
         r.conflicts.push_back(std::string(call) + " " + std::string(carried) + " " +
                               std::string(in));
     };
-    hooks.district = [&](std::string_view call, std::string_view district) {
-        r.districts.push_back(std::string(call) + " " + std::string(district));
+    hooks.district = [&](const processing::contact_district& c) {
+        r.districts.push_back(std::string(c.callsign) + " " + std::string(c.district));
     };
     processing::processor<N, processing::hashmapper, string_writer> engine(input_path, &table, &out,
                                                                            hooks);

@@ -218,10 +218,11 @@ TEST(TableCheck, fixture_reportsEntriesNotRdaDistrictsWithTheirLines) {
                                            {11, "UA1GGG", " LO-09"},
                                            {12, "UA0HHH", "PK-05=X"},
                                            {13, "RA6III", "KR21"},
-                                           {15, "UA2LLL", "SP-7"}}));
+                                           {15, "UA2LLL", "SP-7"},
+                                           {16, "RA1MMM", "KA-01"}}));
     EXPECT_EQ(report.entries_not_rda, found.size());
     // The check changes nothing of what is loaded.
-    EXPECT_EQ(lookup(table, "UA3AAA"), "MO-12");
+    EXPECT_EQ(lookup(table, "UA3AAA"), "MO-13");
     EXPECT_EQ(lookup(table, "RA3BBB"), "TB02");
     EXPECT_EQ(lookup(table, "RA2KKK"), "MO-01");
     EXPECT_EQ(table.size(), hashmapper(ZELMORA_TEST_DATA "/processing/rda_faults.txt").size());

@@ -8,52 +8,131 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 
 namespace {
 
+using processing::district_kind;
+
 struct FormCase {
     const char* name;
     const char* value;
-    bool district;
+    district_kind kind;
+    bool district; // a current district in the normal form
     std::optional<std::string> meant;
+    std::optional<std::string> counted;
+    const char* oblast; // the oblast's letters, nullptr for none
 };
 
 const FormCase form_cases[] = {
-    {"district", "MO-12", true, std::nullopt},
-    {"deletedOblast", "AB-01", true, std::nullopt},
-    {"kaliningrad", "KA-05", true, std::nullopt},
-    {"contestForm", "TB02", false, "TB-02"},
-    {"lowerCase", "tb-02", false, "TB-02"},
-    {"lowerCaseContestForm", "tb02", false, "TB-02"},
-    {"mixedCase", "Mo-12", false, "MO-12"},
-    {"noSuchOblast", "XY-12", false, std::nullopt},
-    {"noSuchOblastContestForm", "XY12", false, std::nullopt},
-    {"oneDigit", "MO-1", false, std::nullopt},
-    {"threeDigits", "MO-123", false, std::nullopt},
-    {"letterForDigit", "MO-1A", false, std::nullopt},
-    {"otherSeparator", "MO_12", false, std::nullopt},
-    {"blankAround", " MO-12", false, std::nullopt},
-    {"trailingBlank", "MO-12 ", false, std::nullopt},
-    {"empty", "", false, std::nullopt},
-    {"regionOnly", "MO", false, std::nullopt},
+    {"district", "MO-13", district_kind::district, true, std::nullopt, "MO-13", "MO"},
+    {"zabaykalsky", "ZK-01", district_kind::district, true, std::nullopt, "ZK-01", "ZK"},
+    {"kaliningrad", "KA-05", district_kind::district, true, std::nullopt, "KA-05", "KA"},
+    {"deletedDistrict", "KA-01", district_kind::deleted, false, std::nullopt, "KA-01", "KA"},
+    {"deletedOblast", "AB-01", district_kind::deleted, false, std::nullopt, "AB-01", "AB"},
+    {"deletedOblastNumberZero", "AB-00", district_kind::no_district, false, std::nullopt,
+     std::nullopt, "AB"},
+    {"noSuchNumber", "MO-99", district_kind::no_district, false, std::nullopt, std::nullopt, "MO"},
+    {"numberZero", "MO-00", district_kind::no_district, false, std::nullopt, std::nullopt, "MO"},
+    {"adifStateOfZabaykalsky", "CT-01", district_kind::no_district, false, std::nullopt,
+     std::nullopt, "ZK"},
+    {"contestForm", "TB02", district_kind::other_spelling, false, "TB-02", "TB-02", "TB"},
+    {"lowerCase", "tb-02", district_kind::other_spelling, false, "TB-02", "TB-02", "TB"},
+    {"lowerCaseContestForm", "tb02", district_kind::other_spelling, false, "TB-02", "TB-02", "TB"},
+    {"mixedCase", "Mo-13", district_kind::other_spelling, false, "MO-13", "MO-13", "MO"},
+    {"contestFormOfDeleted", "ka01", district_kind::other_spelling, false, "KA-01", "KA-01", "KA"},
+    {"lowerCaseNoSuchNumber", "mo-99", district_kind::no_district, false, std::nullopt,
+     std::nullopt, "MO"},
+    {"noSuchOblast", "XY-12", district_kind::no_district, false, std::nullopt, std::nullopt,
+     nullptr},
+    {"noSuchOblastContestForm", "XY12", district_kind::no_district, false, std::nullopt,
+     std::nullopt, nullptr},
+    {"oneDigit", "MO-1", district_kind::not_district, false, std::nullopt, std::nullopt, nullptr},
+    {"threeDigits", "MO-123", district_kind::not_district, false, std::nullopt, std::nullopt,
+     nullptr},
+    {"letterForDigit", "MO-1A", district_kind::not_district, false, std::nullopt, std::nullopt,
+     nullptr},
+    {"otherSeparator", "MO_13", district_kind::not_district, false, std::nullopt, std::nullopt,
+     nullptr},
+    {"blankAround", " MO-13", district_kind::not_district, false, std::nullopt, std::nullopt,
+     nullptr},
+    {"trailingBlank", "MO-13 ", district_kind::not_district, false, std::nullopt, std::nullopt,
+     nullptr},
+    {"cyrillicLetters", "\xD0\x9C\xD0\x9E-13", district_kind::not_district, false, std::nullopt,
+     std::nullopt, nullptr},
+    {"empty", "", district_kind::not_district, false, std::nullopt, std::nullopt, nullptr},
+    {"regionOnly", "MO", district_kind::not_district, false, std::nullopt, std::nullopt, nullptr},
 };
 
 class Form : public ::testing::TestWithParam<FormCase> {};
 
-TEST_P(Form, districtAndMeantDistrict) {
+TEST_P(Form, kindAndDistrictAndMeantDistrict) {
     const FormCase& c = GetParam();
     EXPECT_EQ(processing::is_rda_district(c.value), c.district);
     EXPECT_EQ(processing::meant_district(c.value), c.meant);
-    const std::optional<std::string> counted =
-        c.district ? std::optional<std::string>(c.value) : c.meant;
-    EXPECT_EQ(processing::counted_district(c.value), counted);
+    EXPECT_EQ(processing::counted_district(c.value), c.counted);
+    const processing::district_class k = processing::classify(c.value);
+    EXPECT_EQ(k.kind, c.kind);
+    if (c.oblast) {
+        ASSERT_NE(k.oblast, nullptr);
+        EXPECT_EQ(k.oblast->code, c.oblast);
+    } else {
+        EXPECT_EQ(k.oblast, nullptr);
+    }
+    // The normal form is there for every value of a district's shape, and a
+    // district of the list is found by it.
+    const auto normal = processing::normal_district(c.value);
+    EXPECT_EQ(normal.has_value(), c.kind != district_kind::not_district);
+    if (normal) {
+        EXPECT_EQ(k.normal, *normal);
+        EXPECT_EQ(k.district, processing::find_district(normal->view()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Form, ::testing::ValuesIn(form_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Districts, findDistrict_namesAndOblastsFromTheList) {
+    const processing::rda_district* d = processing::find_district("TB-02");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->name, "Oktyabrsky District of Tambov");
+    EXPECT_FALSE(d->deleted);
+    EXPECT_EQ(processing::oblast_of(*d).code, "TB");
+    EXPECT_EQ(processing::oblast_of(*d).name_ru, "Тамбовская область");
+    // A code listed under two DXCC entities is one district, named by its
+    // first line.
+    ASSERT_NE(processing::find_district("AR-32"), nullptr);
+    EXPECT_EQ(processing::find_district("AR-32")->name, "Franz Joseph Land");
+    EXPECT_EQ(processing::find_district("tb-02"), nullptr);
+    EXPECT_EQ(processing::find_district("TB02"), nullptr);
+    EXPECT_EQ(processing::find_district("AB-01"), nullptr);
+    EXPECT_TRUE(processing::find_district("KA-04")->deleted);
+}
+
+TEST(Districts, zabaykalsky_lettersZkAdifStateCt) {
+    const processing::rda_oblast* zk = processing::find_oblast("ZK");
+    ASSERT_NE(zk, nullptr);
+    EXPECT_EQ(processing::find_oblast("CT"), zk);
+    EXPECT_EQ(zk->adif_state, "CT");
+    EXPECT_EQ(zk->name_ru, "Забайкальский край");
+    EXPECT_EQ(zk->current, 41u);
+    const auto list = processing::districts_of(*zk);
+    ASSERT_EQ(list.size(), 41u);
+    EXPECT_EQ(list.front().code, "ZK-01");
+    EXPECT_EQ(list.back().code, "ZK-41");
+    EXPECT_EQ(processing::adif_state("ZK-01"), "CT");
+    EXPECT_EQ(processing::adif_state("zk-07"), "CT");
+    EXPECT_EQ(processing::adif_state("MO-13"), "MO");
+    EXPECT_EQ(processing::adif_state("mo-13"), "mo");
+    EXPECT_EQ(processing::adif_state("XY-01"), "XY");
+    EXPECT_EQ(processing::adif_state("M"), "M");
+    EXPECT_EQ(processing::find_oblast("zk"), nullptr);
+    EXPECT_EQ(processing::find_oblast("XY"), nullptr);
+    EXPECT_EQ(processing::find_oblast("ZK-01"), nullptr);
+}
 
 TEST(StateCodes, namesOfCodes_currentNameOfARenamedCode) {
     EXPECT_EQ(processing::state_name("MO"), "Moscowskaya oblast");
@@ -99,6 +178,77 @@ TEST(StateCodes, compiledList_matchesDataFile) {
     EXPECT_EQ(std::count_if(std::begin(states), std::end(states),
                             [](const auto& s) { return s.deleted; }),
               6);
+}
+
+// Every district of the data file is compiled in once, by its first line,
+// with its name, deleted mark and oblast; every oblast names an ADIF STATE
+// code and has its Russian name, and its counts agree with the list.
+TEST(Districts, compiledList_matchesDataFiles) {
+    std::istringstream lines(testsupport::read_file(ZELMORA_RDA_DISTRICTS));
+    std::map<std::string, std::pair<std::string, bool>> first;
+    std::size_t listed = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream columns(line);
+        std::string dxcc, code, name, deleted;
+        std::getline(columns, dxcc, '|');
+        std::getline(columns, code, '|');
+        std::getline(columns, name, '|');
+        std::getline(columns, deleted);
+        first.emplace(code, std::make_pair(name, deleted == "1"));
+        ++listed;
+    }
+    EXPECT_EQ(listed, 2763u);
+    ASSERT_EQ(std::size(processing::rda_districts), first.size());
+    for (const auto& [code, entry] : first) {
+        SCOPED_TRACE(code);
+        const processing::rda_district* d = processing::find_district(code);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->code, code);
+        EXPECT_EQ(d->name, entry.first);
+        EXPECT_EQ(d->deleted, entry.second);
+        EXPECT_EQ(processing::oblast_of(*d).code, code.substr(0, 2));
+        EXPECT_EQ(processing::is_rda_district(code), !entry.second);
+    }
+
+    std::istringstream oblast_lines(testsupport::read_file(ZELMORA_RDA_OBLASTS));
+    std::size_t oblasts = 0, current = 0;
+    for (std::string line; std::getline(oblast_lines, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream columns(line);
+        std::string letters, state, name_ru;
+        std::getline(columns, letters, '|');
+        std::getline(columns, state, '|');
+        std::getline(columns, name_ru);
+        SCOPED_TRACE(line);
+        const processing::rda_oblast* o = processing::find_oblast(letters);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(processing::find_oblast(state), o);
+        EXPECT_EQ(o->adif_state, state);
+        EXPECT_EQ(o->name_ru, name_ru);
+        EXPECT_EQ(o->name, processing::state_name(state));
+        EXPECT_EQ(o->deleted, processing::find_state(state)->deleted);
+        std::size_t of_oblast = 0, current_of_oblast = 0;
+        for (const auto& [code, entry] : first)
+            if (code.starts_with(letters)) {
+                ++of_oblast;
+                current_of_oblast += entry.second ? 0 : 1;
+            }
+        EXPECT_EQ(o->listed, of_oblast);
+        EXPECT_EQ(o->current, current_of_oblast);
+        EXPECT_EQ(processing::districts_of(*o).size(), of_oblast);
+        // A deleted oblast has no current district of the list.
+        if (o->deleted) {
+            EXPECT_EQ(o->current, 0u);
+        }
+        current += o->current;
+        ++oblasts;
+    }
+    EXPECT_EQ(oblasts, 89u);
+    EXPECT_EQ(std::size(processing::rda_oblasts), 89u);
+    EXPECT_EQ(current, 2685u);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "shell/texts.h"
 
 #include "processing/hashmapper.h"
-#include "processing/rda_states.h"
+#include "processing/rda.h"
 #include "settings/config.h"
 
 #include "support/tempdir.h"
@@ -649,14 +649,14 @@ TEST_F(Layer, about_versionLicenceFoldersTableAndAddress) {
 // Contacts of every kind: untagged ones the table knows (one worked twice),
 // one that carries its district, one the table does not know, one unknown
 // with a district of its own, one with a district that is no RDA district.
-const char* const districtTable = "UA9XYZ=NS-13\nRK3NEW=MO-05\n";
+const char* const districtTable = "UA9XYZ=NS-13\nRK3NEW=MO-06\n";
 const char* const districtLog = "districts\r\n<EOH>\r\n"
                                 "<CALL:6>UA9XYZ <BAND:3>20M <EOR>\r\n"
                                 "<CALL:6>RK3NEW <BAND:3>40M <EOR>\r\n"
                                 "<CALL:5>RA3AA <STATE:2>SP <CNTY:5>SP-01 <BAND:3>80M <EOR>\r\n"
                                 "<CALL:4>DL1A <BAND:3>20M <EOR>\r\n"
                                 "<CALL:6>UA9XYZ <BAND:3>15M <EOR>\r\n"
-                                "<CALL:5>R1ABC <STATE:2>MO <CNTY:5>MO-05 <EOR>\r\n"
+                                "<CALL:5>R1ABC <STATE:2>MO <CNTY:5>MO-06 <EOR>\r\n"
                                 "<CALL:5>R2ABC <CNTY:5>ZZ-99 <EOR>\r\n";
 
 struct DistrictsCase {
@@ -762,9 +762,13 @@ TEST_F(Layer, districtsClick_longSummary_shownInAReport) {
     // One district in each of thirty oblasts: thirty-one lines.
     write_file(file("rda.txt"), districtTable);
     std::string log = "many\r\n<EOH>\r\n";
-    for (std::size_t i = 0; i < 30; ++i) {
-        const std::string district = std::string(processing::rda_states[i].code) + "-01";
-        log += "<CALL:4>R" + std::to_string(10 + i) + "A <CNTY:5>" + district + " <EOR>\r\n";
+    std::size_t i = 0;
+    for (const processing::rda_oblast& o : processing::rda_oblasts) {
+        if (o.current == 0 || i == 30)
+            continue;
+        // The oblast's last district: the list marks none of those deleted.
+        const std::string district(processing::districts_of(o).back().code);
+        log += "<CALL:4>R" + std::to_string(10 + i++) + "A <CNTY:5>" + district + " <EOR>\r\n";
     }
     write_file(file("many.adi"), log);
     withConfig("[General]\r\nLanguage=1\r\n");
