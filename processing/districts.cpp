@@ -1,63 +1,58 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "districts.h"
 
+#include "common/escape.h"
 #include "hashmapper.h"
 #include "processor.h"
-#include "rda.h"
 #include "run_source.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 namespace processing {
 
-void district_summary::add(std::string_view district) {
-    if (auto counted_as = counted_district(district)) {
-        ++worked[*counted_as];
-    } else {
-        ++others;
-        return;
-    }
-    ++counted;
-}
-
-void district_summary::add(const contact_district& contact) {
-    add(contact.district);
-}
-
-std::vector<district_summary::oblast> district_summary::oblasts() const {
-    std::vector<oblast> list;
-    // The map is sorted by district, so an oblast's districts are together.
-    for (const auto& [district, contacts] : worked) {
-        const std::string_view code = std::string_view(district).substr(0, 2);
-        if (list.empty() || list.back().code != code) {
-            const rda_oblast* of = find_oblast(code); // counted districts have one
-            list.push_back({of->code, of->name, 0, 0});
-        }
-        ++list.back().districts;
-        list.back().contacts += contacts;
-    }
-    return list;
-}
-
-std::string district_summary::text() const {
-    std::string out = std::to_string(districts()) + " RDA districts worked in " +
-                      std::to_string(contacts()) + " contacts\n";
-    for (const oblast& o : oblasts()) {
-        out += o.code;
-        out += ' ';
-        out += o.name;
-        out += ": " + std::to_string(o.districts) + " districts, " + std::to_string(o.contacts) +
-               " contacts\n";
-    }
-    if (others > 0)
-        out += std::to_string(others) +
-               " contacts with a district that is not an RDA district, not "
-               "counted\n";
-    return out;
-}
-
 namespace {
+
+constexpr std::size_t list_size = std::size(rda_districts);
+constexpr std::size_t oblast_count = std::size(rda_oblasts);
+// A deleted oblast's codes the list lacks: -01 to -99.
+constexpr std::size_t numbers = 99;
+constexpr std::uint8_t no_rank = 0xff;
+
+// Each deleted oblast's place among the deleted ones, and the oblasts by
+// that place: the counters of their codes follow the list's.
+struct deleted_oblasts {
+    std::array<std::uint8_t, oblast_count> rank{};
+    std::array<std::uint8_t, oblast_count> oblast{};
+    std::size_t count = 0;
+    constexpr deleted_oblasts() {
+        for (std::size_t i = 0; i < oblast_count; ++i) {
+            rank[i] = no_rank;
+            if (rda_oblasts[i].deleted) {
+                rank[i] = static_cast<std::uint8_t>(count);
+                oblast[count++] = static_cast<std::uint8_t>(i);
+            }
+        }
+    }
+};
+constexpr deleted_oblasts gone{};
+constexpr std::size_t slot_count = list_size + gone.count * numbers;
+
+std::size_t index_of(const rda_oblast& o) {
+    return static_cast<std::size_t>(&o - rda_oblasts);
+}
+
+// The counter of a counted value: its district of the list, else its code
+// of a deleted oblast.
+std::size_t slot_of(const district_class& c) {
+    if (c.district)
+        return static_cast<std::size_t>(c.district - rda_districts);
+    const std::string_view code = c.normal;
+    const std::size_t number = static_cast<std::size_t>((code[3] - '0') * 10 + (code[4] - '0'));
+    return list_size + gone.rank[index_of(*c.oblast)] * numbers + number - 1;
+}
 
 // A CSV field in quotes, its own quotes doubled.
 std::string quoted(std::string_view field) {
@@ -70,19 +65,273 @@ std::string quoted(std::string_view field) {
     return out + '"';
 }
 
+std::string number(std::uint64_t n) {
+    return std::to_string(n);
+}
+
+std::string oblast_label(const rda_oblast& o) {
+    return std::string(o.code) + ' ' + std::string(o.name);
+}
+
 // The engine's writer for a run that writes nothing.
 struct null_writer {
     bool write(const void*, std::size_t) { return true; }
 };
 
+constexpr const char* source_names[] = {"the log's CNTY", "the table", "the contest exchange"};
+constexpr const char* source_codes[] = {"log", "table", "exchange"};
+
 } // namespace
 
-std::string district_summary::csv() const {
-    std::string out = "STATE,name,districts,contacts\r\n";
+district_summary::district_summary() : counters(slot_count) {}
+
+void district_summary::add(std::string_view district) {
+    add(contact_district{{}, district, district_source::log, false});
+}
+
+void district_summary::add(const contact_district& contact) {
+    ++sources[static_cast<std::size_t>(contact.source)];
+    const district_class c = classify(contact.district);
+    if (c.kind == district_kind::no_district || c.kind == district_kind::not_district) {
+        count_other(contact.district);
+        return;
+    }
+    counter& k = counters[slot_of(c)];
+    const bool first = k.contacts == 0;
+    const bool first_confirmed = contact.confirmed && k.confirmed == 0;
+    ++k.contacts;
+    k.confirmed += contact.confirmed ? 1 : 0;
+    if (c.district && !c.district->deleted) {
+        ++contacts_current;
+        worked_current += first ? 1 : 0;
+        confirmed_current += first_confirmed ? 1 : 0;
+    } else {
+        ++contacts_deleted;
+        worked_deleted += first ? 1 : 0;
+    }
+}
+
+void district_summary::count_other(std::string_view value) {
+    ++others;
+    if (value.size() > value_bytes) {
+        ++others_long;
+        return;
+    }
+    // Twice as many slots as values kept: a probe always ends.
+    if (values.empty())
+        values.resize(2 * shown_values);
+    std::uint32_t hash = 2166136261u;
+    for (char c : value)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    const std::size_t mask = values.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        kept_value& v = values[i];
+        if (v.contacts == 0) {
+            if (values_kept == shown_values) {
+                ++others_unkept;
+                return;
+            }
+            std::memcpy(v.text.data(), value.data(), value.size());
+            v.size = static_cast<unsigned char>(value.size());
+            v.contacts = 1;
+            ++values_kept;
+            return;
+        }
+        if (v.size == value.size() && std::memcmp(v.text.data(), value.data(), value.size()) == 0) {
+            ++v.contacts;
+            return;
+        }
+    }
+}
+
+std::size_t district_summary::listed() const {
+    std::size_t n = 0;
+    for (const rda_oblast& o : rda_oblasts)
+        n += o.current;
+    return n;
+}
+
+district_summary::district district_summary::at(std::size_t slot) const {
+    district d;
+    if (slot < list_size) {
+        d.entry = &rda_districts[slot];
+        d.of = &oblast_of(*d.entry);
+        std::copy(d.entry->code.begin(), d.entry->code.end(), d.code.text.begin());
+        d.name = d.entry->name;
+        d.deleted = d.entry->deleted;
+    } else {
+        const std::size_t place = (slot - list_size) / numbers;
+        const std::size_t n = (slot - list_size) % numbers + 1;
+        d.of = &rda_oblasts[gone.oblast[place]];
+        d.code.text = {d.of->code[0], d.of->code[1], '-', static_cast<char>('0' + n / 10),
+                       static_cast<char>('0' + n % 10)};
+        d.deleted = true;
+    }
+    d.contacts = counters[slot].contacts;
+    d.confirmed = counters[slot].confirmed;
+    return d;
+}
+
+std::vector<district_summary::oblast> district_summary::every_oblast() const {
+    std::vector<oblast> list;
+    for (const rda_oblast& o : rda_oblasts) {
+        if (o.current == 0)
+            continue;
+        oblast row;
+        row.of = &o;
+        row.code = o.code;
+        row.name = o.name;
+        row.listed = o.current;
+        for (std::size_t slot = o.first; slot < std::size_t(o.first) + o.listed; ++slot) {
+            const counter& k = counters[slot];
+            if (rda_districts[slot].deleted || k.contacts == 0)
+                continue;
+            ++row.districts;
+            row.confirmed += k.confirmed > 0 ? 1 : 0;
+            row.contacts += k.contacts;
+        }
+        list.push_back(row);
+    }
+    return list;
+}
+
+std::vector<district_summary::oblast> district_summary::oblasts() const {
+    std::vector<oblast> list = every_oblast();
+    std::erase_if(list, [](const oblast& o) { return o.districts == 0; });
+    return list;
+}
+
+std::vector<district_summary::district> district_summary::districts_of(const rda_oblast& o) const {
+    std::vector<district> list;
+    for (std::size_t slot = o.first; slot < std::size_t(o.first) + o.listed; ++slot)
+        list.push_back(at(slot));
+    if (const std::uint8_t place = gone.rank[index_of(o)]; place != no_rank) {
+        for (std::size_t n = 0; n < numbers; ++n) {
+            const std::size_t slot = list_size + place * numbers + n;
+            if (counters[slot].contacts > 0)
+                list.push_back(at(slot));
+        }
+        std::sort(list.begin(), list.end(),
+                  [](const district& a, const district& b) { return a.code.text < b.code.text; });
+    }
+    return list;
+}
+
+std::vector<district_summary::district> district_summary::deleted() const {
+    std::vector<district> list;
+    for (std::size_t slot = 0; slot < slot_count; ++slot) {
+        if (counters[slot].contacts == 0 || (slot < list_size && !rda_districts[slot].deleted))
+            continue;
+        list.push_back(at(slot));
+    }
+    std::sort(list.begin(), list.end(),
+              [](const district& a, const district& b) { return a.code.text < b.code.text; });
+    return list;
+}
+
+std::vector<district_summary::value_count> district_summary::not_counted_values() const {
+    std::vector<value_count> list;
+    for (const kept_value& v : values)
+        if (v.contacts > 0)
+            list.push_back({std::string_view(v.text.data(), v.size), v.contacts});
+    std::sort(list.begin(), list.end(), [](const value_count& a, const value_count& b) {
+        return a.contacts != b.contacts ? a.contacts > b.contacts : a.value < b.value;
+    });
+    return list;
+}
+
+std::string district_summary::text() const {
+    std::string out = number(districts()) + " of " + number(listed()) + " RDA districts worked, " +
+                      number(confirmed()) + " confirmed, in " + number(contacts()) + " contacts\n";
     for (const oblast& o : oblasts())
-        out += std::string(o.code) + "," + quoted(o.name) + "," + std::to_string(o.districts) +
-               "," + std::to_string(o.contacts) + "\r\n";
-    out += ",\"total\"," + std::to_string(districts()) + "," + std::to_string(contacts()) + "\r\n";
+        out += oblast_label(*o.of) + ": " + number(o.districts) + " of " + number(o.listed) +
+               " districts, " + number(o.confirmed) + " confirmed, " + number(o.contacts) +
+               " contacts\n";
+    if (deleted_districts() > 0) {
+        out += number(deleted_districts()) + " deleted RDA districts worked, counted apart, in " +
+               number(deleted_contacts()) + " contacts\n";
+        for (const district& d : deleted()) {
+            out += "  " + std::string(d.code.view());
+            if (!d.name.empty())
+                out += ' ' + std::string(d.name);
+            out += " (" + oblast_label(*d.of) + "): ";
+            out += d.entry ? "a deleted district, " : "a district of a deleted oblast, ";
+            out += number(d.contacts) + " contacts\n";
+        }
+    }
+    const std::uint64_t all =
+        from(district_source::log) + from(district_source::table) + from(district_source::exchange);
+    if (all > 0)
+        out += "Contacts by the source of their district: " + number(from(district_source::log)) +
+               " from " + source_names[0] + ", " + number(from(district_source::table)) + " from " +
+               source_names[1] + ", " + number(from(district_source::exchange)) + " from " +
+               source_names[2] + "\n";
+    if (not_counted() > 0) {
+        out += number(not_counted()) +
+               " contacts with a district that is not an RDA district, not counted\n";
+        for (const value_count& v : not_counted_values())
+            out += "  " + common::escaped(v.value) + ": " + number(v.contacts) + " contacts\n";
+        if (long_values() > 0)
+            out += "  values over " + number(value_bytes) + " bytes: " + number(long_values()) +
+                   " contacts\n";
+        if (other_values() > 0)
+            out += "  other values: " + number(other_values()) + " contacts\n";
+    }
+    return out;
+}
+
+std::string district_summary::csv() const {
+    std::string out = "kind,code,STATE,name,districts,of,confirmed,contacts\r\n";
+    for (const oblast& o : oblasts())
+        out += "oblast," + std::string(o.code) + "," + std::string(o.of->adif_state) + "," +
+               quoted(o.name) + "," + number(o.districts) + "," + number(o.listed) + "," +
+               number(o.confirmed) + "," + number(o.contacts) + "\r\n";
+    out += "total,,," + quoted("all oblasts") + "," + number(districts()) + "," + number(listed()) +
+           "," + number(confirmed()) + "," + number(contacts()) + "\r\n";
+    for (const district& d : deleted())
+        out += std::string(d.entry ? "deleted district," : "deleted oblast,") +
+               std::string(d.code.view()) + "," + std::string(d.of->adif_state) + "," +
+               quoted(d.name) + ",1,," + (d.confirmed > 0 ? "1" : "0") + "," + number(d.contacts) +
+               "\r\n";
+    for (std::size_t s = 0; s < sources.size(); ++s)
+        out += std::string("source,") + source_codes[s] + ",," + quoted(source_names[s]) + ",,,," +
+               number(sources[s]) + "\r\n";
+    for (const value_count& v : not_counted_values())
+        out += "not counted," + quoted(common::escaped(v.value)) + ",,,,,," + number(v.contacts) +
+               "\r\n";
+    if (long_values() > 0)
+        out += "not counted,,," + quoted("values over " + number(value_bytes) + " bytes") + ",,,," +
+               number(long_values()) + "\r\n";
+    if (other_values() > 0)
+        out += "not counted,,," + quoted("other values") + ",,,," + number(other_values()) + "\r\n";
+    return out;
+}
+
+std::string district_summary::needed_text() const {
+    const std::vector<oblast> all = every_oblast();
+    std::size_t needed = 0;
+    for (const oblast& o : all)
+        needed += o.needed();
+    std::string out = number(needed) + " of " + number(listed()) + " RDA districts needed\n";
+    for (const oblast& o : all) {
+        if (o.needed() == 0)
+            continue;
+        out += oblast_label(*o.of) + ": " + number(o.needed()) + " of " + number(o.listed) +
+               " districts needed\n";
+        for (const district& d : districts_of(*o.of))
+            if (d.needed())
+                out += "  " + std::string(d.code.view()) + ' ' + std::string(d.name) + "\n";
+    }
+    return out;
+}
+
+std::string district_summary::needed_csv() const {
+    std::string out = "code,STATE,oblast,name\r\n";
+    for (const oblast& o : every_oblast())
+        for (const district& d : districts_of(*o.of))
+            if (d.needed())
+                out += std::string(d.code.view()) + "," + std::string(o.of->adif_state) + "," +
+                       quoted(o.name) + "," + quoted(d.name) + "\r\n";
     return out;
 }
 
@@ -102,6 +351,57 @@ run_result count_districts(file_source input, const hashmapper* table, district_
     }
     detail::set_elapsed(result, start);
     return result;
+}
+
+std::string table_check::add(std::size_t line, std::string_view key, std::string_view value) {
+    const district_class c = classify(value);
+    ++counts[static_cast<std::size_t>(c.kind)];
+    std::string out =
+        "line " + number(line) + ": " + common::escaped(key) + "=" + common::escaped(value) + ": ";
+    switch (c.kind) {
+    case district_kind::district:
+        out += "a current RDA district";
+        break;
+    case district_kind::deleted:
+        if (c.district)
+            out += "a deleted RDA district (" + std::string(c.district->name) + ")";
+        else
+            out += "a district of a deleted oblast (" + oblast_label(*c.oblast) + ")";
+        break;
+    case district_kind::other_spelling:
+        out += std::string(c.district && c.district->deleted ? "another spelling of a deleted"
+                                                             : "another spelling of an") +
+               " RDA district (meant " + std::string(c.normal.view()) + ")";
+        break;
+    case district_kind::no_district:
+        out += "not in the list of RDA districts";
+        if (c.oblast && c.oblast->code != c.normal.view().substr(0, 2))
+            out += " (" + std::string(c.normal.view().substr(0, 2)) + " is the STATE of " +
+                   std::string(c.oblast->name) + ", whose districts are " +
+                   std::string(c.oblast->code) + "-nn)";
+        break;
+    case district_kind::not_district:
+        out += "not an RDA district";
+        break;
+    }
+    return out;
+}
+
+std::size_t table_check::faults() const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        if (i != static_cast<std::size_t>(district_kind::district))
+            n += counts[i];
+    return n;
+}
+
+std::string table_check::summary(std::string_view table, std::size_t entries) const {
+    const std::size_t current = entries >= faults() ? entries - faults() : 0;
+    return common::escaped(table) + ": " + number(entries) + " entries: " + number(current) +
+           " current RDA districts, " + number(count(district_kind::deleted)) + " deleted, " +
+           number(count(district_kind::no_district)) + " not in the list, " +
+           number(count(district_kind::other_spelling)) + " other spellings, " +
+           number(count(district_kind::not_district)) + " not districts";
 }
 
 } // namespace processing

@@ -778,23 +778,31 @@ TEST_F(Cli, districts_countsLogsTogetherAndWritesNothing) {
                "<CALL:6>RA3ZZZ <CNTY:4>TB02 <EOR>\r\n<CALL:6>UA9XYZ <CNTY:5>NS-13 <EOR>\r\n");
     auto o = tag({"--districts", dir.file("a.adi"), dir.file("b.adi")});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, report_text("4 RDA districts worked in 4 contacts\n"
-                                 "MO Moscowskaya oblast: 1 districts, 1 contacts\n"
-                                 "NS Novosibirsk: 2 districts, 2 contacts\n"
-                                 "TB Tambov: 1 districts, 1 contacts\n"));
+    EXPECT_EQ(o.out,
+              report_text("4 of 2685 RDA districts worked, 0 confirmed, in 4 contacts\n"
+                          "MO Moscowskaya oblast: 1 of 68 districts, 0 confirmed, 1 contacts\n"
+                          "NS Novosibirsk: 2 of 47 districts, 0 confirmed, 2 contacts\n"
+                          "TB Tambov: 1 of 32 districts, 0 confirmed, 1 contacts\n"
+                          "Contacts by the source of their district: 2 from the log's CNTY, 2 "
+                          "from the table, 0 from the contest exchange\n"));
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.adi", "b.adi", "rda.txt"}));
 
     auto csv = tag({"--districts=csv", "-"}, {one_contact, {}, {}});
     EXPECT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.out, "STATE,name,districts,contacts\r\nNS,\"Novosibirsk\",1,1\r\n"
-                       ",\"total\",1,1\r\n");
+    EXPECT_EQ(csv.out, "kind,code,STATE,name,districts,of,confirmed,contacts\r\n"
+                       "oblast,NS,NS,\"Novosibirsk\",1,47,0,1\r\n"
+                       "total,,,\"all oblasts\",1,2685,0,1\r\n"
+                       "source,log,,\"the log's CNTY\",,,,0\r\n"
+                       "source,table,,\"the table\",,,,1\r\n"
+                       "source,exchange,,\"the contest exchange\",,,,0\r\n");
 
     // A log that cannot be read is reported; the others still count.
     auto missing = tag({"--districts", dir.file("none.adi"), dir.file("a.adi")});
     EXPECT_EQ(missing.status, 3);
     EXPECT_TRUE(contains(missing.err, "cannot open " + dir.file("none.adi"))) << missing.err;
-    EXPECT_TRUE(missing.out.starts_with(report_text("2 RDA districts worked in 2 contacts\n")))
+    EXPECT_TRUE(missing.out.starts_with(
+        report_text("2 of 2685 RDA districts worked, 0 confirmed, in 2 contacts\n")))
         << missing.out;
 }
 
@@ -802,8 +810,9 @@ TEST_F(Cli, districts_ofTheExamples) {
     auto o = run(dir, {"--table", example("rda.txt"), "--districts", example("sample.adi"),
                        example("tagged.adi")});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(o.out.starts_with(report_text("10 RDA districts worked in 15 contacts\n"
-                                              "KR Krasnodar: 1 districts, 2 contacts\n")))
+    EXPECT_TRUE(o.out.starts_with(
+        report_text("10 of 2685 RDA districts worked, 0 confirmed, in 15 contacts\n"
+                    "KR Krasnodar: 1 of 64 districts, 0 confirmed, 2 contacts\n")))
         << o.out;
 }
 
