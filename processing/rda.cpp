@@ -40,6 +40,8 @@ struct code_index {
     std::array<std::uint8_t, 26 * 26> by_letters{};
     std::array<std::uint8_t, 26 * 26> by_state{};
     std::array<std::array<std::uint64_t, 2>, oblast_count> numbers{};
+    // Of those, the districts the list does not mark deleted.
+    std::array<std::array<std::uint64_t, 2>, oblast_count> current{};
 
     constexpr code_index() {
         for (const rda_state& s : rda_states)
@@ -54,6 +56,8 @@ struct code_index {
         for (const rda_district& d : rda_districts) {
             const unsigned n = static_cast<unsigned>((d.code[3] - '0') * 10 + (d.code[4] - '0'));
             numbers[d.oblast][n / 64] |= std::uint64_t(1) << (n % 64);
+            if (!d.deleted)
+                current[d.oblast][n / 64] |= std::uint64_t(1) << (n % 64);
         }
     }
 
@@ -197,8 +201,14 @@ district_class classify(std::string_view value) {
 }
 
 bool is_rda_district(std::string_view value) {
-    const rda_district* d = find_district(value);
-    return d && !d->deleted;
+    // One bit per current district: the table's load asks for every entry.
+    if (!is_district_shape(value))
+        return false;
+    const std::uint8_t o = codes.by_letters[pair_index(value[0], value[1])];
+    if (o == none)
+        return false;
+    const unsigned n = number_of(value);
+    return (codes.current[o][n / 64] >> (n % 64)) & 1;
 }
 
 std::optional<std::string> meant_district(std::string_view value) {
