@@ -16,42 +16,18 @@ namespace processing {
 namespace {
 
 constexpr std::size_t list_size = std::size(rda_districts);
-constexpr std::size_t oblast_count = std::size(rda_oblasts);
-// A deleted oblast's codes the list lacks: -01 to -99.
-constexpr std::size_t numbers = 99;
-constexpr std::uint8_t no_rank = 0xff;
 
-// Each deleted oblast's place among the deleted ones, and the oblasts by
-// that place: the counters of their codes follow the list's.
-struct deleted_oblasts {
-    std::array<std::uint8_t, oblast_count> rank{};
-    std::array<std::uint8_t, oblast_count> oblast{};
-    std::size_t count = 0;
-    constexpr deleted_oblasts() {
-        for (std::size_t i = 0; i < oblast_count; ++i) {
-            rank[i] = no_rank;
-            if (rda_oblasts[i].deleted) {
-                rank[i] = static_cast<std::uint8_t>(count);
-                oblast[count++] = static_cast<std::uint8_t>(i);
-            }
-        }
-    }
-};
-constexpr deleted_oblasts gone{};
-constexpr std::size_t slot_count = list_size + gone.count * numbers;
+// Whether a place of the list is a current district: one byte each, read
+// for every contact counted.
+constexpr auto current_in_list = [] {
+    std::array<bool, list_size> current{};
+    for (std::size_t i = 0; i < list_size; ++i)
+        current[i] = !rda_districts[i].deleted;
+    return current;
+}();
 
-std::size_t index_of(const rda_oblast& o) {
-    return static_cast<std::size_t>(&o - rda_oblasts);
-}
-
-// The counter of a counted value: its district of the list, else its code
-// of a deleted oblast.
-std::size_t slot_of(const district_class& c) {
-    if (c.district)
-        return static_cast<std::size_t>(c.district - rda_districts);
-    const std::string_view code = c.normal;
-    const std::size_t number = static_cast<std::size_t>((code[3] - '0') * 10 + (code[4] - '0'));
-    return list_size + gone.rank[index_of(*c.oblast)] * numbers + number - 1;
+bool is_current(std::size_t place) {
+    return place < list_size && current_in_list[place];
 }
 
 // A CSV field in quotes, its own quotes doubled.
@@ -83,7 +59,7 @@ constexpr const char* source_codes[] = {"log", "table", "exchange"};
 
 } // namespace
 
-district_summary::district_summary() : counters(slot_count) {}
+district_summary::district_summary() : counters(district_places()) {}
 
 void district_summary::add(std::string_view district) {
     add(contact_district{{}, district, district_source::log, false});
@@ -91,17 +67,17 @@ void district_summary::add(std::string_view district) {
 
 void district_summary::add(const contact_district& contact) {
     ++sources[static_cast<std::size_t>(contact.source)];
-    const district_class c = classify(contact.district);
-    if (c.kind == district_kind::no_district || c.kind == district_kind::not_district) {
+    const std::size_t place = district_place(contact.district);
+    if (place == no_place) {
         count_other(contact.district);
         return;
     }
-    counter& k = counters[slot_of(c)];
+    counter& k = counters[place];
     const bool first = k.contacts == 0;
     const bool first_confirmed = contact.confirmed && k.confirmed == 0;
     ++k.contacts;
     k.confirmed += contact.confirmed ? 1 : 0;
-    if (c.district && !c.district->deleted) {
+    if (is_current(place)) {
         ++contacts_current;
         worked_current += first ? 1 : 0;
         confirmed_current += first_confirmed ? 1 : 0;
@@ -133,11 +109,13 @@ void district_summary::count_other(std::string_view value) {
             }
             std::memcpy(v.text.data(), value.data(), value.size());
             v.size = static_cast<unsigned char>(value.size());
+            v.hash = hash;
             v.contacts = 1;
             ++values_kept;
             return;
         }
-        if (v.size == value.size() && std::memcmp(v.text.data(), value.data(), value.size()) == 0) {
+        if (v.hash == hash && v.size == value.size() &&
+            std::memcmp(v.text.data(), value.data(), value.size()) == 0) {
             ++v.contacts;
             return;
         }
@@ -151,24 +129,16 @@ std::size_t district_summary::listed() const {
     return n;
 }
 
-district_summary::district district_summary::at(std::size_t slot) const {
+district_summary::district district_summary::at(std::size_t place) const {
+    const placed_district p = district_at(place);
     district d;
-    if (slot < list_size) {
-        d.entry = &rda_districts[slot];
-        d.of = &oblast_of(*d.entry);
-        std::copy(d.entry->code.begin(), d.entry->code.end(), d.code.text.begin());
-        d.name = d.entry->name;
-        d.deleted = d.entry->deleted;
-    } else {
-        const std::size_t place = (slot - list_size) / numbers;
-        const std::size_t n = (slot - list_size) % numbers + 1;
-        d.of = &rda_oblasts[gone.oblast[place]];
-        d.code.text = {d.of->code[0], d.of->code[1], '-', static_cast<char>('0' + n / 10),
-                       static_cast<char>('0' + n % 10)};
-        d.deleted = true;
-    }
-    d.contacts = counters[slot].contacts;
-    d.confirmed = counters[slot].confirmed;
+    d.code = p.code;
+    d.entry = p.entry;
+    d.of = p.oblast;
+    d.name = p.entry ? p.entry->name : std::string_view();
+    d.deleted = !is_current(place);
+    d.contacts = counters[place].contacts;
+    d.confirmed = counters[place].confirmed;
     return d;
 }
 
@@ -182,9 +152,9 @@ std::vector<district_summary::oblast> district_summary::every_oblast() const {
         row.code = o.code;
         row.name = o.name;
         row.listed = o.current;
-        for (std::size_t slot = o.first; slot < std::size_t(o.first) + o.listed; ++slot) {
-            const counter& k = counters[slot];
-            if (rda_districts[slot].deleted || k.contacts == 0)
+        for (std::size_t place = o.first; place < std::size_t(o.first) + o.listed; ++place) {
+            const counter& k = counters[place];
+            if (rda_districts[place].deleted || k.contacts == 0)
                 continue;
             ++row.districts;
             row.confirmed += k.confirmed > 0 ? 1 : 0;
@@ -203,14 +173,14 @@ std::vector<district_summary::oblast> district_summary::oblasts() const {
 
 std::vector<district_summary::district> district_summary::districts_of(const rda_oblast& o) const {
     std::vector<district> list;
-    for (std::size_t slot = o.first; slot < std::size_t(o.first) + o.listed; ++slot)
-        list.push_back(at(slot));
-    if (const std::uint8_t place = gone.rank[index_of(o)]; place != no_rank) {
-        for (std::size_t n = 0; n < numbers; ++n) {
-            const std::size_t slot = list_size + place * numbers + n;
-            if (counters[slot].contacts > 0)
-                list.push_back(at(slot));
-        }
+    for (std::size_t place = o.first; place < std::size_t(o.first) + o.listed; ++place)
+        list.push_back(at(place));
+    // A deleted oblast's codes the list lacks have places behind the list's.
+    if (o.deleted) {
+        for (std::size_t place = list_size; place < counters.size(); ++place)
+            if (counters[place].contacts > 0)
+                if (district d = at(place); d.of == &o)
+                    list.push_back(d);
         std::sort(list.begin(), list.end(),
                   [](const district& a, const district& b) { return a.code.text < b.code.text; });
     }
@@ -219,11 +189,9 @@ std::vector<district_summary::district> district_summary::districts_of(const rda
 
 std::vector<district_summary::district> district_summary::deleted() const {
     std::vector<district> list;
-    for (std::size_t slot = 0; slot < slot_count; ++slot) {
-        if (counters[slot].contacts == 0 || (slot < list_size && !rda_districts[slot].deleted))
-            continue;
-        list.push_back(at(slot));
-    }
+    for (std::size_t place = 0; place < counters.size(); ++place)
+        if (counters[place].contacts > 0 && !is_current(place))
+            list.push_back(at(place));
     std::sort(list.begin(), list.end(),
               [](const district& a, const district& b) { return a.code.text < b.code.text; });
     return list;

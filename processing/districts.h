@@ -129,8 +129,8 @@ private:
         std::uint64_t contacts = 0;
         std::uint64_t confirmed = 0;
     };
-    // One counter per district of the list, in its order, then 99 for each
-    // deleted oblast (its codes -01 to -99).
+    // One counter per place (district_place): the districts of the list,
+    // then the codes of the deleted oblasts.
     std::vector<counter> counters;
     std::size_t worked_current = 0, confirmed_current = 0, worked_deleted = 0;
     std::uint64_t contacts_current = 0, contacts_deleted = 0;
@@ -139,9 +139,10 @@ private:
     // Values that are no district: open addressing, a power of two of
     // slots, kept to shown_values entries.
     struct kept_value {
-        std::array<char, value_bytes> text;
-        unsigned char size = 0;
         std::uint64_t contacts = 0; // 0: a free slot
+        std::uint32_t hash = 0;     // compared first
+        unsigned char size = 0;
+        std::array<char, value_bytes> text;
     };
     std::vector<kept_value> values;
     std::size_t values_kept = 0;
@@ -150,7 +151,7 @@ private:
     std::uint64_t others_unkept = 0;
 
     void count_other(std::string_view value);
-    district at(std::size_t slot) const;
+    district at(std::size_t place) const;
 };
 
 // Reads a log through the engine and the table into `summary`; nothing is

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 
 namespace processing {
@@ -39,9 +38,14 @@ struct code_index {
     std::array<bool, 26 * 26> states{};
     std::array<std::uint8_t, 26 * 26> by_letters{};
     std::array<std::uint8_t, 26 * 26> by_state{};
-    std::array<std::array<std::uint64_t, 2>, oblast_count> numbers{};
-    // Of those, the districts the list does not mark deleted.
+    // Each oblast's districts by number: their place among the oblast's
+    // districts of the list, `none` for a number the list lacks.
+    std::array<std::array<std::uint8_t, 100>, oblast_count> numbers{};
+    // The districts the list does not mark deleted, one bit per number.
     std::array<std::array<std::uint64_t, 2>, oblast_count> current{};
+    // Each deleted oblast's place among the deleted ones, `none` for the others.
+    std::array<std::uint8_t, oblast_count> deleted_rank{};
+    std::size_t deleted_count = 0;
 
     constexpr code_index() {
         for (const rda_state& s : rda_states)
@@ -53,28 +57,37 @@ struct code_index {
             by_letters[pair_index(o.code[0], o.code[1])] = static_cast<std::uint8_t>(i);
             by_state[pair_index(o.adif_state[0], o.adif_state[1])] = static_cast<std::uint8_t>(i);
         }
-        for (const rda_district& d : rda_districts) {
+        for (auto& of_oblast : numbers)
+            of_oblast.fill(none);
+        for (std::size_t i = 0; i < std::size(rda_districts); ++i) {
+            const rda_district& d = rda_districts[i];
             const unsigned n = static_cast<unsigned>((d.code[3] - '0') * 10 + (d.code[4] - '0'));
-            numbers[d.oblast][n / 64] |= std::uint64_t(1) << (n % 64);
+            numbers[d.oblast][n] = static_cast<std::uint8_t>(i - rda_oblasts[d.oblast].first);
             if (!d.deleted)
                 current[d.oblast][n / 64] |= std::uint64_t(1) << (n % 64);
         }
+        for (std::size_t i = 0; i < oblast_count; ++i) {
+            deleted_rank[i] = none;
+            if (rda_oblasts[i].deleted)
+                deleted_rank[i] = static_cast<std::uint8_t>(deleted_count++);
+        }
     }
 
-    // The list's district `number` of oblast `o`, null when it has none.
+    // The place in rda_districts of oblast `o`'s district `number`, or
+    // `npos` when the list has none.
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    constexpr std::size_t place(std::size_t o, unsigned number) const {
+        const std::uint8_t at = numbers[o][number];
+        return at == none ? npos : rda_oblasts[o].first + std::size_t(at);
+    }
     constexpr const rda_district* district(std::size_t o, unsigned number) const {
-        const auto& bits = numbers[o];
-        const std::uint64_t bit = std::uint64_t(1) << (number % 64);
-        if (!(bits[number / 64] & bit))
-            return nullptr;
-        std::size_t below = static_cast<std::size_t>(std::popcount(bits[number / 64] & (bit - 1)));
-        if (number >= 64)
-            below += static_cast<std::size_t>(std::popcount(bits[0]));
-        return &rda_districts[rda_oblasts[o].first + below];
+        const std::size_t at = place(o, number);
+        return at == npos ? nullptr : &rda_districts[at];
     }
 };
 
 constexpr code_index codes{};
+constexpr std::size_t list_size = std::size(rda_districts);
 
 // The list is what the index is built on: sorted, of districts whose
 // letters are their oblast's.
@@ -223,6 +236,57 @@ std::optional<std::string> counted_district(std::string_view value) {
     if (c.kind == district_kind::no_district || c.kind == district_kind::not_district)
         return std::nullopt;
     return std::string(c.normal.view());
+}
+
+std::size_t district_places() {
+    return list_size + codes.deleted_count * deleted_oblast_numbers;
+}
+
+std::size_t district_place(std::string_view value) {
+    char d0, d1;
+    if (value.size() == 5) {
+        if (value[2] != '-')
+            return no_place;
+        d0 = value[3];
+        d1 = value[4];
+    } else if (value.size() == 4) {
+        d0 = value[2];
+        d1 = value[3];
+    } else {
+        return no_place;
+    }
+    const char a = upper(value[0]);
+    const char b = upper(value[1]);
+    if (!is_upper(a) || !is_upper(b) || !is_digit(d0) || !is_digit(d1))
+        return no_place;
+    const std::uint8_t o = codes.by_letters[pair_index(a, b)];
+    if (o == none)
+        return no_place;
+    const unsigned n = static_cast<unsigned>((d0 - '0') * 10 + (d1 - '0'));
+    if (const std::size_t at = codes.place(o, n); at != code_index::npos)
+        return at;
+    const std::uint8_t rank = codes.deleted_rank[o];
+    if (rank == none || n == 0)
+        return no_place;
+    return list_size + rank * deleted_oblast_numbers + (n - 1);
+}
+
+placed_district district_at(std::size_t place) {
+    placed_district d;
+    if (place < list_size) {
+        d.entry = &rda_districts[place];
+        d.oblast = &rda_oblasts[d.entry->oblast];
+        std::copy(d.entry->code.begin(), d.entry->code.end(), d.code.text.begin());
+        return d;
+    }
+    const std::size_t rank = (place - list_size) / deleted_oblast_numbers;
+    const std::size_t n = (place - list_size) % deleted_oblast_numbers + 1;
+    for (std::size_t i = 0; i < oblast_count; ++i)
+        if (codes.deleted_rank[i] == rank)
+            d.oblast = &rda_oblasts[i];
+    d.code.text = {d.oblast->code[0], d.oblast->code[1], '-', static_cast<char>('0' + n / 10),
+                   static_cast<char>('0' + n % 10)};
+    return d;
 }
 
 } // namespace processing

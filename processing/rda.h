@@ -99,4 +99,23 @@ std::optional<std::string> meant_district(std::string_view value);
 // that is a district, current or deleted; else nothing.
 std::optional<std::string> counted_district(std::string_view value);
 
+// Places for counting: every district a value can count as has one, those
+// of the list first (in its order: rda_districts[place]), then the codes
+// XX-01 to XX-99 of each deleted oblast, so a count is an array indexed by
+// place. A value's place is its normal form's, or no_place for a value
+// that is no district (of the list, or of a deleted oblast).
+inline constexpr std::size_t no_place = static_cast<std::size_t>(-1);
+inline constexpr std::size_t deleted_oblast_numbers = 99;
+std::size_t district_places();
+std::size_t district_place(std::string_view value);
+
+// The district of a place: its code, its entry of the list (null for a
+// deleted oblast's code) and its oblast.
+struct placed_district {
+    district_code code;
+    const rda_district* entry = nullptr;
+    const rda_oblast* oblast = nullptr;
+};
+placed_district district_at(std::size_t place);
+
 } // namespace processing

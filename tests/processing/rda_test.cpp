@@ -180,6 +180,28 @@ TEST(StateCodes, compiledList_matchesDataFile) {
               6);
 }
 
+// Every place for counting gives back a code whose place it is, and a value
+// has its normal form's place: the list's districts first, then the codes
+// of the deleted oblasts; no place for a value that is no district.
+TEST(Districts, placesForCounting_roundTripAndNormalForm) {
+    const std::size_t places = processing::district_places();
+    EXPECT_EQ(places, std::size(processing::rda_districts) + 6 * 99);
+    for (std::size_t place = 0; place < places; ++place) {
+        const processing::placed_district d = processing::district_at(place);
+        SCOPED_TRACE(std::string(d.code.view()));
+        ASSERT_NE(d.oblast, nullptr);
+        EXPECT_EQ(processing::district_place(d.code.view()), place);
+        EXPECT_EQ(d.entry != nullptr, place < std::size(processing::rda_districts));
+        EXPECT_EQ(d.code.view().substr(0, 2), d.oblast->code);
+        const auto kind = processing::classify(d.code.view()).kind;
+        EXPECT_TRUE(kind == district_kind::district || kind == district_kind::deleted);
+    }
+    EXPECT_EQ(processing::district_place("tb02"), processing::district_place("TB-02"));
+    EXPECT_EQ(processing::district_place("ab-07"), processing::district_place("AB-07"));
+    for (const char* none : {"MO-99", "CT-01", "AB-00", "XY-01", "Moscow", "", "TB-2"})
+        EXPECT_EQ(processing::district_place(none), processing::no_place) << none;
+}
+
 // Every district of the data file is compiled in once, by its first line,
 // with its name, deleted mark and oblast; every oblast names an ADIF STATE
 // code and has its Russian name, and its counts agree with the list.
