@@ -25,6 +25,7 @@ void sync_behind::written(std::size_t bytes) {
     }
     if (!helper.joinable()) {
         // The thread takes no signals: they go to the program's own threads.
+        own = detail::handle_for_thread(fd);
         helper = detail::thread_without_signals([this] { run(); });
     }
     wake.notify_one();
@@ -39,7 +40,7 @@ void sync_behind::run() {
         // Requests that came in while a sync ran are served by the next one.
         const std::uint64_t target = requested;
         guard.unlock();
-        sync_data(fd);
+        sync_data(own);
         guard.lock();
         completed = target;
         ++done_count;
@@ -52,8 +53,10 @@ void sync_behind::finish() {
         ending = true;
     }
     wake.notify_one();
-    if (helper.joinable())
+    if (helper.joinable()) {
         helper.join();
+        detail::release_handle_for_thread(fd, own);
+    }
 }
 
 std::uint64_t sync_behind::syncs() const {

@@ -6,19 +6,19 @@
 // Plain C++, no Qt.
 #pragma once
 
+#include "file.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-
-#include "file.h"
 #include <thread>
 
 namespace fileio {
 
 class sync_behind {
 public:
-    static constexpr std::uint64_t default_interval = std::uint64_t(32) << 20;
+    static constexpr std::uint64_t default_interval = std::uint64_t(8) << 20;
 
     // `file` stays the caller's and must stay open until finish().
     explicit sync_behind(native_file file, std::uint64_t interval = default_interval);
@@ -39,6 +39,7 @@ public:
 
 private:
     native_file fd;
+    native_file own; // the thread's handle of fd (see threads.h)
     std::uint64_t interval;
     std::uint64_t since_last = 0; // the writer's own count, no lock needed
 

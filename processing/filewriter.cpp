@@ -2,13 +2,15 @@
 #include "filewriter.h"
 
 #include "fileio/file.h"
+#include "fileio/threads.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace processing {
 
-filewriter::filewriter(const std::string& name, open_mode mode) : buffer(new char[buffer_bytes]) {
+filewriter::filewriter(const std::string& name, open_mode mode) {
     fileio::open_mode how = fileio::open_mode::write_create;
     switch (mode) {
     case open_mode::plain:
@@ -22,54 +24,76 @@ filewriter::filewriter(const std::string& name, open_mode mode) : buffer(new cha
     }
     fd = fileio::open_file(name, how, error_code);
     failed = !fd.valid();
-    start_syncing();
+    start();
 }
 
-filewriter::filewriter(fileio::native_file file, bool owned)
-    : fd(file), owns(owned), buffer(new char[buffer_bytes]) {
+filewriter::filewriter(fileio::native_file file, bool owned) : fd(file), owns(owned) {
     if (!fd.valid()) {
         failed = true;
         error_code = EBADF;
     }
-    start_syncing();
+    start();
 }
 
-void filewriter::start_syncing() {
-    if (fileio::regular_length(fd) >= 0)
+void filewriter::start() {
+    // Only a regular file is written behind or synced: a pipe's reader, a
+    // terminal or a device takes each write as it comes, and a write into a
+    // pipe whose reader quit must raise SIGPIPE on the program's own thread.
+    if (fileio::regular_length(fd) >= 0) {
+        if (fileio::usable_cores() >= 2) {
+            behind = std::make_unique<fileio::write_behind>(fd);
+            buffer = behind->block();
+            return;
+        }
         syncer = std::make_unique<fileio::sync_behind>(fd);
+    }
+    own_buffer.reset(new char[buffer_bytes]);
+    buffer = own_buffer.get();
 }
 
 filewriter::~filewriter() {
     if (fd.valid()) {
-        flush();
-        if (syncer)
-            syncer->finish();
+        finish_writes();
         if (owns)
             fileio::close_file(fd);
     }
 }
 
-bool filewriter::write(const void* data, std::size_t count) {
+bool filewriter::write_slow(const char* data, std::size_t count) {
     if (failed)
         return false;
-    const char* bytes = static_cast<const char*>(data);
-    if (count > buffer_bytes - used) {
+    if (!flush())
+        return false;
+    if (count >= buffer_bytes && !behind)
+        return write_all(data, count);
+    // Through the helper thread's blocks, one after the other, so the bytes
+    // stay in order behind what is queued.
+    while (count > buffer_bytes) {
+        std::memcpy(buffer, data, buffer_bytes);
+        used = buffer_bytes;
+        data += buffer_bytes;
+        count -= buffer_bytes;
         if (!flush())
             return false;
-        if (count >= buffer_bytes)
-            return write_all(bytes, count);
     }
-    std::memcpy(buffer.get() + used, bytes, count);
-    used += count;
+    std::memcpy(buffer, data, count);
+    used = count;
     return true;
 }
 
 bool filewriter::flush() {
     if (failed)
         return false;
-    std::size_t n = used;
+    const std::size_t n = used;
     used = 0;
-    return write_all(buffer.get(), n);
+    if (behind) {
+        const bool ok = behind->submit(n);
+        buffer = behind->block();
+        if (!ok)
+            failed = true; // the error comes with the verdict at the end
+        return ok;
+    }
+    return write_all(buffer, n);
 }
 
 bool filewriter::write_all(const char* data, std::size_t count) {
@@ -82,12 +106,29 @@ bool filewriter::write_all(const char* data, std::size_t count) {
     return true;
 }
 
+// Every byte handed over reaches the file, or the failure is known, and no
+// helper thread is left; true when all is written.
+bool filewriter::finish_writes() {
+    if (behind) {
+        const std::size_t n = failed ? 0 : used;
+        used = 0;
+        int thread_error = 0;
+        if (!behind->finish(n, thread_error)) {
+            failed = true;
+            error_code = thread_error;
+        }
+        return !failed;
+    }
+    const bool ok = flush();
+    if (syncer)
+        syncer->finish();
+    return ok;
+}
+
 bool filewriter::close() {
     if (!fd.valid())
         return false;
-    bool ok = flush();
-    if (syncer)
-        syncer->finish();
+    bool ok = finish_writes();
     if (ok)
         ok = fileio::sync_file(fd, error_code);
     if (owns) {

@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Output sink of a tagging run: owns one open file and appends spans of
 // bytes to it through a buffer of its own, so a run makes few large writes.
-// On a regular file a helper thread syncs what was written every 32 MiB, so
-// the sync in close() has little left to do. Plain C++, no Qt.
+// On a regular file the writes themselves go to a helper thread
+// (fileio::write_behind) where the process has a second processor, so the
+// engine's thread never waits for them; with one processor they are made
+// here. Either way the file is synced behind the writes every 8 MiB, so the
+// sync in close() has little left to do. A failed write is sticky and is
+// told by close(). Plain C++, no Qt.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "fileio/file.h"
 #include "fileio/sync_behind.h"
+#include "fileio/write_behind.h"
 
 namespace processing {
 
@@ -28,7 +34,7 @@ public:
         existing,
     };
 
-    static constexpr std::size_t buffer_bytes = 256 * 1024;
+    static constexpr std::size_t buffer_bytes = fileio::write_behind::block_bytes;
 
     explicit filewriter(const std::string& name, open_mode mode = open_mode::plain);
     // Writes to a file that is already open (standard output, say); it is
@@ -39,9 +45,18 @@ public:
     filewriter(const filewriter&) = delete;
     filewriter& operator=(const filewriter&) = delete;
 
-    // Appends `count` bytes. False once any byte so far has failed to reach
-    // the file (the error is sticky: later bytes are dropped).
-    bool write(const void* data, std::size_t count);
+    // Appends `count` bytes. False once a byte so far is known to have
+    // failed to reach the file (the error is sticky: later bytes are
+    // dropped). A write on the helper thread is known to have failed from
+    // the next buffer handed over on; close() tells every failure.
+    bool write(const void* data, std::size_t count) {
+        if (count <= buffer_bytes - used && !failed) {
+            std::memcpy(buffer + used, data, count);
+            used += count;
+            return true;
+        }
+        return write_slow(static_cast<const char*>(data), count);
+    }
 
     // Flushes the buffer, syncs the file to the disk and closes it. True when
     // every byte ever written reached the file. Called at most once; the
@@ -49,7 +64,7 @@ public:
     bool close();
 
     bool is_open() const { return fd.valid(); }
-    bool good() const { return fd.valid() && !failed; }
+    bool good() const { return fd.valid() && !failed && !(behind && behind->failed()); }
     int error() const { return error_code; }
 
 private:
@@ -57,13 +72,17 @@ private:
     bool owns = true;
     bool failed = false;
     int error_code = 0;
-    std::unique_ptr<char[]> buffer;
+    char* buffer = nullptr;             // buffer_bytes of room; behind's block when it is there
+    std::unique_ptr<char[]> own_buffer; // without a helper thread
     std::size_t used = 0;
-    std::unique_ptr<fileio::sync_behind> syncer; // regular files only
+    std::unique_ptr<fileio::write_behind> behind; // regular files, two processors or more
+    std::unique_ptr<fileio::sync_behind> syncer;  // regular files, one processor
 
+    bool write_slow(const char* data, std::size_t count);
     bool flush();
     bool write_all(const char* data, std::size_t count);
-    void start_syncing();
+    bool finish_writes();
+    void start();
 };
 
 } // namespace processing

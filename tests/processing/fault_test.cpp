@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Faults injected into a tagging run: reads that fail midway, writers that
 // fail after N bytes, a full disk, folders that vanish, names that cannot be
-// created, inputs that disappear.
+// created, inputs that disappear; writes that fail on the helper thread, and
+// the signals and the session's end while the helper threads run.
+#include "support/cores.h"
 #include "support/tempdir.h"
 
 #ifndef _WIN32
@@ -13,26 +15,37 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include "fileio/replacement.h"
+#include "fileio/write_seam.h"
 #include "processing/filewriter.h"
 #include "processing/hashmapper.h"
 #include "processing/processor.h"
 #include "processing/run_source.h"
 #include "processing/source.h"
+#ifdef _WIN32
+#include "fileio/console_seam.h"
+#endif
 
 namespace {
 
@@ -503,6 +516,286 @@ TEST_F(RunFault, leftoverOfKilledRun_isRemovedByNextRun) {
     EXPECT_EQ(names_in(dir.path()),
               (std::vector<std::string>{".other_RDA.adi.k1ll3d00.tmp", "log.adi", "log_RDA.adi",
                                         "rda.txt"}));
+}
+#endif
+
+// The same log tagged on one processor and with the helper threads gives
+// the same output, byte for byte, and the same counts.
+class RunBothWays : public RunFault, public ::testing::WithParamInterface<testsupport::CoresCase> {};
+
+TEST_P(RunBothWays, outputAndCountsAreTheSameAsOnOneCore) {
+    std::string log;
+    for (int i = 0; i < 20; ++i)
+        log += big_log();
+    write_file(input, log);
+    processing::run_result one;
+    {
+        testsupport::cores seam(1);
+        one = tag_log(input, dir.file("one.adi"), &table);
+    }
+    ASSERT_EQ(one.status, run_status::done);
+    testsupport::cores seam(GetParam().count);
+    auto r = tag_log(input, &table);
+    ASSERT_EQ(r.status, run_status::done);
+    EXPECT_TRUE(read_file(output) == read_file(dir.file("one.adi")));
+    EXPECT_EQ(r.examined, one.examined);
+    EXPECT_EQ(r.tagged, one.tagged);
+    EXPECT_EQ(r.not_found, one.not_found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunBothWays, ::testing::ValuesIn(testsupport::both_ways),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The writes of the helper thread, failing with EIO at the one numbered
+// `thread_fault_at` (from 1), and whether that one ran on another thread
+// than the run's.
+std::atomic<int> block_writes{0};
+int thread_fault_at = 0;
+std::atomic<bool> fault_on_helper{false};
+std::thread::id run_thread;
+
+bool faulty_block_write(fileio::native_file file, const void* data, std::size_t count,
+                        int& error) {
+    if (++block_writes == thread_fault_at) {
+        fault_on_helper = std::this_thread::get_id() != run_thread;
+        error = EIO;
+        return false;
+    }
+    return fileio::write_all(file, data, count, error);
+}
+
+struct ThreadFault {
+    const char* name;
+    int fault_at;   // the write that fails; 0: the last one
+    bool on_helper; // made by the helper thread, not at the close
+};
+
+const ThreadFault thread_faults[] = {
+    {"firstBlock", 1, true},
+    {"secondBlock", 2, true},
+    {"shortLastBlockAtClose", 0, false},
+};
+
+class HelperThreadFault : public RunFault, public ::testing::WithParamInterface<ThreadFault> {
+protected:
+    void TearDown() override { fileio::detail::block_write = nullptr; }
+};
+
+// A write that fails behind the engine fails the run as one that cannot
+// write its output: the temporary file goes and the older output stays.
+TEST_P(HelperThreadFault, writeFails_runFailsTempRemovedOlderOutputKept) {
+    testsupport::cores two(2);
+    ASSERT_EQ(tag_log(input, &table).status, run_status::done);
+    const std::size_t size = read_file(output).size();
+    const std::size_t block = processing::filewriter::buffer_bytes;
+    ASSERT_GT(size, 2 * block);
+    ASSERT_NE(size % block, 0u);
+    write_file(output, "older output");
+    block_writes = 0;
+    thread_fault_at = GetParam().fault_at > 0 ? GetParam().fault_at : int(size / block + 1);
+    fault_on_helper = false;
+    run_thread = std::this_thread::get_id();
+    fileio::detail::block_write = faulty_block_write;
+    auto r = tag_log(input, &table);
+    fileio::detail::block_write = nullptr;
+    EXPECT_EQ(block_writes.load(), thread_fault_at); // none after the failure
+    EXPECT_EQ(fault_on_helper.load(), GetParam().on_helper);
+    EXPECT_EQ(r.status, run_status::output_unwritable);
+    EXPECT_EQ(r.error, EIO);
+    EXPECT_EQ(read_file(output), "older output");
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"log.adi", "log_RDA.adi", "rda.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HelperThreadFault, ::testing::ValuesIn(thread_faults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef __linux__
+std::size_t threads_of_this_process() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// The helper threads run while the run does, and none is left when it
+// returns: done, failed on the thread, stopped, or failed to read.
+TEST_F(RunFault, helperThreads_endWithEveryRun) {
+    testsupport::cores two(2);
+    const std::size_t before = threads_of_this_process();
+    std::size_t during = 0;
+    processing::progress hooks;
+    hooks.advance = [&](std::int64_t done) {
+        if (done > 5 * 65536)
+            during = std::max(during, threads_of_this_process());
+    };
+    EXPECT_EQ(tag_log(input, &table, hooks).status, run_status::done);
+    EXPECT_GE(during, before + 2); // the reader and the writer
+    EXPECT_EQ(threads_of_this_process(), before);
+
+    block_writes = 0;
+    thread_fault_at = 1;
+    fileio::detail::block_write = faulty_block_write;
+    EXPECT_EQ(tag_log(input, &table).status, run_status::output_unwritable);
+    fileio::detail::block_write = nullptr;
+    EXPECT_EQ(threads_of_this_process(), before);
+
+    processing::progress stop;
+    int reads = 0;
+    stop.stop = [&] { return ++reads == 6; };
+    EXPECT_EQ(tag_log(input, &table, stop).status, run_status::stopped);
+    EXPECT_EQ(threads_of_this_process(), before);
+
+    processing::progress cut;
+    cut.advance = [&](std::int64_t) { std::filesystem::resize_file(input, 1000); };
+    EXPECT_EQ(tag_log(input, &table, cut).status, run_status::input_unreadable);
+    EXPECT_EQ(threads_of_this_process(), before);
+}
+#endif
+
+// A log of 16 MiB, longer than the helper threads' blocks and than two syncs
+// behind the writer.
+std::string long_log() {
+    std::string one = big_log(), log;
+    while (log.size() < (std::size_t{16} << 20))
+        log += one;
+    return log;
+}
+
+#ifndef _WIN32
+// The ending signals and the session's end, while the reader, the writer and
+// the sync behind it run (at the 150th read, past 9 MiB): the partial output
+// goes, the older one stays, the status is the signal's. Nothing of the run
+// is left behind by its threads.
+struct RunEnding {
+    const char* name;
+    int signal; // 0: the window's end of the session
+    int status;
+};
+
+const RunEnding run_endings[] = {
+    {"interrupt", SIGINT, 130}, {"terminate", SIGTERM, 143}, {"hangUp", SIGHUP, 129},
+    {"brokenPipe", SIGPIPE, 141}, {"sessionEnd", 0, 129},
+};
+
+class ThreadedRunEnding : public ::testing::TestWithParam<RunEnding> {};
+
+TEST_P(ThreadedRunEnding, midRun_removesTempKeepsOlderOutputAndExitsWithItsStatus) {
+    tempdir dir;
+    write_file(dir.file("rda.txt"), "UA9XYZ=XY-12\r\nR0AAAA=QW-07\r\n");
+    write_file(dir.file("log.adi"), long_log());
+    write_file(dir.file("log_RDA.adi"), "older output");
+    const RunEnding& c = GetParam();
+    pid_t child = ::fork();
+    if (child == 0) {
+        testsupport::cores two(2);
+        fileio::remove_temp_files_on_signals();
+        hashmapper table(dir.file("rda.txt"));
+        processing::progress hooks;
+        int reads = 0;
+        hooks.advance = [&](std::int64_t) {
+            if (++reads != 150)
+                return;
+#ifdef __linux__
+            std::size_t threads = 0;
+            for ([[maybe_unused]] const auto& e :
+                 std::filesystem::directory_iterator("/proc/self/task"))
+                ++threads;
+            if (threads < 3)
+                ::_exit(99); // the helper threads should be running now
+#endif
+            if (c.signal == 0)
+                fileio::end_for_session();
+            else
+                ::kill(::getpid(), c.signal);
+        };
+        tag_log(dir.file("log.adi"), &table, hooks);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"log.adi", "log_RDA.adi", "rda.txt"}));
+    EXPECT_EQ(read_file(dir.file("log_RDA.adi")), "older output");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ThreadedRunEnding, ::testing::ValuesIn(run_endings),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+#ifdef _WIN32
+// The folder of a death test: the child runs the test's body again in a new
+// process and finds the parent's folder in the environment.
+std::string death_folder(std::optional<tempdir>& own) {
+    if (const char* given = std::getenv("ZELMORA_FAULT_FOLDER"))
+        return given;
+    own.emplace();
+    const std::string folder = own->path().string();
+    ::SetEnvironmentVariableA("ZELMORA_FAULT_FOLDER", folder.c_str());
+    return folder;
+}
+
+// A console event (on a thread of its own, as Windows sends it; Wine sends
+// none here) or the session's end while the reader, the writer and the sync
+// behind it run: the partial output goes, the older one stays, the status
+// is the POSIX build's.
+TEST(ThreadedRunEnding, consoleEventOrSessionEnd_removesTempAndKeepsOlderOutput) {
+    std::optional<tempdir> own;
+    const std::string base = death_folder(own);
+    const struct {
+        const char* name;
+        DWORD event;
+        bool session_end;
+        int status;
+    } cases[] = {{"ctrlC", CTRL_C_EVENT, false, 130},
+                 {"closed", CTRL_CLOSE_EVENT, false, 129},
+                 {"sessionEnd", 0, true, 129}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = base + "/" + c.name;
+        if (own) {
+            std::filesystem::create_directory(folder);
+            write_file(folder + "/rda.txt", "UA9XYZ=XY-12\r\nR0AAAA=QW-07\r\n");
+            write_file(folder + "/log.adi", long_log());
+            write_file(folder + "/log_RDA.adi", "older output");
+        }
+        EXPECT_EXIT(
+            {
+                testsupport::cores two(2);
+                fileio::remove_temp_files_on_signals();
+                hashmapper table(folder + "/rda.txt");
+                processing::progress hooks;
+                int reads = 0;
+                const DWORD event = c.event;
+                const bool session_end = c.session_end;
+                hooks.advance = [&](std::int64_t) {
+                    if (++reads != 150)
+                        return;
+                    if (session_end)
+                        fileio::end_for_session();
+                    if (!fileio::detail::registered_console_handler)
+                        std::exit(3);
+                    HANDLE thread = ::CreateThread(
+                        nullptr, 0,
+                        [](void* e) -> DWORD {
+                            fileio::detail::registered_console_handler(
+                                *static_cast<const DWORD*>(e));
+                            return 0;
+                        },
+                        const_cast<DWORD*>(&event), 0, nullptr);
+                    ::WaitForSingleObject(thread, 10000);
+                };
+                tag_log(folder + "/log.adi", &table, hooks);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(c.status), "");
+        EXPECT_EQ(names_in(folder),
+                  (std::vector<std::string>{"log.adi", "log_RDA.adi", "rda.txt"}));
+        EXPECT_EQ(read_file(folder + "/log_RDA.adi"), "older output");
+    }
+    ::SetEnvironmentVariableA("ZELMORA_FAULT_FOLDER", nullptr);
 }
 #endif
 

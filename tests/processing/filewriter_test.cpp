@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The output writer: opening without truncation, buffering, honest verdicts.
+// The output writer: opening without truncation, buffering, honest verdicts,
+// on one processor and with its writes on a helper thread.
+#include "fileio/write_seam.h"
 #include "processing/filewriter.h"
+#include "support/cores.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using processing::filewriter;
@@ -86,5 +92,95 @@ TEST(Filewriter, exclusiveMode_refusesExistingNameAndLinks) {
     EXPECT_EQ(read_file(dir.file("taken")), "old");
 }
 #endif
+
+class FilewriterBothWays : public ::testing::TestWithParam<testsupport::CoresCase> {
+protected:
+    testsupport::cores seam{GetParam().count};
+    tempdir dir;
+};
+
+// Spans of every size, some larger than the buffer and than all the helper
+// thread's blocks together, reach the file byte for byte in their order.
+TEST_P(FilewriterBothWays, manySpans_reachFileInOrder) {
+    std::string expected;
+    {
+        filewriter w(dir.file("out.adi"));
+        unsigned x = 7;
+        for (int i = 0; i < 3000; ++i) {
+            x = x * 1103515245u + 12345u;
+            std::size_t size = (x >> 8) % 5000;
+            if (i % 500 == 7)
+                size = filewriter::buffer_bytes * (i % 3 == 0 ? 6 : 1) + i;
+            std::string span(size, static_cast<char>('a' + i % 26));
+            if (!span.empty())
+                span.back() = static_cast<char>(x);
+            EXPECT_TRUE(w.write(span.data(), span.size()));
+            expected += span;
+        }
+        EXPECT_TRUE(w.close());
+        EXPECT_TRUE(w.good() || !w.is_open());
+    }
+    EXPECT_TRUE(read_file(dir.file("out.adi")) == expected);
+}
+
+// Without close(), the destructor still puts every byte in the file.
+TEST_P(FilewriterBothWays, destroyedWithoutClose_flushesEveryByte) {
+    std::string expected;
+    {
+        filewriter w(dir.file("out.adi"));
+        for (int i = 0; i < 20; ++i) {
+            std::string span(100000, static_cast<char>('A' + i));
+            w.write(span.data(), span.size());
+            expected += span;
+        }
+    }
+    EXPECT_TRUE(read_file(dir.file("out.adi")) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FilewriterBothWays, ::testing::ValuesIn(testsupport::both_ways),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The writes that fail, counted from 1 (0: none), and the threads they ran on.
+std::atomic<int> writes_seen{0};
+int failing_write = 0;
+std::atomic<bool> failed_off_caller{false};
+std::thread::id caller;
+
+bool failing_block_write(fileio::native_file file, const void* data, std::size_t count,
+                         int& error) {
+    if (++writes_seen == failing_write) {
+        failed_off_caller = std::this_thread::get_id() != caller;
+        error = EIO;
+        return false;
+    }
+    return fileio::write_all(file, data, count, error);
+}
+
+// A write that fails on the helper thread makes later writes fail once it
+// is known, and close() reports it with its error, whatever came after.
+TEST(Filewriter, writeFailingOnHelperThread_isStickyAndToldAtClose) {
+    testsupport::cores two(2);
+    tempdir dir;
+    for (int fail : {1, 2, 5}) {
+        SCOPED_TRACE(fail);
+        writes_seen = 0;
+        failing_write = fail;
+        failed_off_caller = false;
+        caller = std::this_thread::get_id();
+        fileio::detail::block_write = failing_block_write;
+        filewriter w(dir.file("out.adi"));
+        const std::string span(60000, 'x');
+        bool refused = false;
+        for (int i = 0; i < 200; ++i)
+            refused = !w.write(span.data(), span.size()) || refused;
+        EXPECT_TRUE(refused);
+        EXPECT_FALSE(w.good());
+        EXPECT_FALSE(w.close());
+        fileio::detail::block_write = nullptr;
+        EXPECT_EQ(w.error(), EIO);
+        EXPECT_TRUE(failed_off_caller);
+        EXPECT_FALSE(w.write("a", 1));
+    }
+}
 
 } // namespace

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading a file ahead of its reader: a helper thread reads the blocks that
+// follow into a few buffers of memory while the reader works on the one
+// before, so the reader's own thread waits for no read while the file keeps
+// up. It never runs more than block_count blocks ahead. Plain C++, no Qt.
+//
+// At the end of the file (a read that gives nothing) the thread stops and
+// the reader's own reads go on from there, so a file that grew meanwhile is
+// still read to its new end; a failed read is the reader's failure, with its
+// errno, from then on.
+#pragma once
+
+#include "file.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace fileio {
+
+class read_ahead {
+public:
+    static constexpr std::size_t block_bytes = 64 * 1024;
+    static constexpr std::size_t block_count = 4;
+
+    // Reads `file` from where it stands, on a thread started here. The file
+    // is this object's to read until it is destroyed; it must outlive it.
+    explicit read_ahead(input& file);
+    // Stops the thread (after a read under way) and ends it.
+    ~read_ahead();
+
+    read_ahead(const read_ahead&) = delete;
+    read_ahead& operator=(const read_ahead&) = delete;
+
+    // As input::read(): up to `count` bytes, 0 at the end, -1 with errno set
+    // on a failure.
+    std::int64_t read(void* data, std::size_t count);
+
+private:
+    struct block_state {
+        std::int64_t got = 0; // bytes, 0 at the end, -1 for a failure
+        int error = 0;        // errno of the failure
+    };
+
+    input& file;
+    std::unique_ptr<char[]> storage;
+    block_state blocks[block_count];
+    std::size_t consumer = 0; // the block being read out
+    std::size_t offset = 0;   // of the bytes read out of it
+    bool on_own = false;      // the thread has stopped: reads go to the file
+    int failed_with = 0;      // errno of a failure handed over, 0 for none
+
+    std::mutex lock;
+    std::condition_variable filled_cv; // the reader waits here
+    std::condition_variable free_cv;   // the thread waits here
+    std::size_t filled = 0;            // guarded by lock; blocks ready, the one read out included
+    bool stopping = false;             // guarded by lock
+    std::thread helper;
+
+    void run();
+    void stop();
+};
+
+} // namespace fileio
