@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times a tagging run started from the window (offscreen) beside the same run
-// through processing::tag_log alone, as the command-line tagger does it, on a
-// generated log of about 200 MB with half its contacts in a 100,000-entry table.
-// Usage: zelmora_gui_bench [megabytes] [folder]
+// by the zelmora-tag program and by processing::tag_log in this process, in
+// alternating rounds, on a generated log of about 200 MB with half its
+// contacts in a 100,000-entry table. Prints the medians and their ratios.
+// Usage: zelmora_gui_bench [--megabytes N] [--folder DIR] [--rounds N]
+//                          [--tag ZELMORA-TAG]
+// (the older zelmora_gui_bench [megabytes] [folder] still works).
 #include "dialogs.h"
 #include "mainform.h"
 
@@ -11,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
@@ -18,13 +22,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int tableEntries = 100000;
-constexpr int rounds = 3;
 
 std::string callsign(const char* prefix, int number) {
     char text[16];
@@ -63,13 +67,49 @@ double seconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The median of the per-round ratios: steadier on a busy machine than the
+// ratio of the medians.
+double medianRatio(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        ratios.push_back(a[i] / b[i]);
+    return median(ratios);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200;
-    const bool ownFolder = argc <= 2;
-    fs::path folder =
-        ownFolder ? fs::temp_directory_path() / "zelmora-gui-bench" : fs::path(argv[2]);
+    std::uint64_t megabytes = 200;
+    int rounds = 5;
+    fs::path folder;
+    QString tag;
+    int first = 1;
+    if (argc > 1 && argv[1][0] != '-') {
+        megabytes = std::strtoull(argv[1], nullptr, 10);
+        if (argc > 2)
+            folder = argv[2];
+        first = argc;
+    }
+    for (int i = first; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--megabytes")
+            megabytes = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (option == "--folder")
+            folder = argv[i + 1];
+        else if (option == "--rounds")
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+        else if (option == "--tag")
+            tag = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    const bool ownFolder = folder.empty();
+    if (ownFolder)
+        folder = fs::temp_directory_path() / "zelmora-gui-bench";
     fs::create_directories(folder);
     const fs::path table = folder / "rda.txt";
     const fs::path log = folder / "bench.adi";
@@ -83,48 +123,70 @@ int main(int argc, char** argv) {
 
     processing::hashmapper direct(table.string());
     processing::tag_log(log.string(), &direct, {}); // brings the log into the page cache
-    double directBest = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const processing::run_result result = processing::tag_log(log.string(), &direct, {});
-        directBest = std::min(directBest, seconds(timer));
-        if (result.status != processing::run_status::done) {
-            std::fprintf(stderr, "direct run failed\n");
-            return 1;
-        }
-    }
     const std::uint64_t directSize = fs::file_size(output);
 
-    double guiBest = 1e300;
-    {
-        TMainForm window(shell::environment::in_folder(folder.string()));
-        MainForm = &window;
-        window.show();
-        QApplication::processEvents();
-        Dialogs::setNextFileName(QString::fromStdString(log.string()));
-        window.Open1Btn->click();
-        for (int i = 0; i < rounds; ++i) {
+    TMainForm window(shell::environment::in_folder(folder.string()));
+    MainForm = &window;
+    window.show();
+    QApplication::processEvents();
+    Dialogs::setNextFileName(QString::fromStdString(log.string()));
+    window.Open1Btn->click();
+
+    std::vector<double> inProcess, program, windowRun;
+    for (int i = 0; i < rounds; ++i) {
+        {
+            QElapsedTimer timer;
+            timer.start();
+            const processing::run_result result = processing::tag_log(log.string(), &direct, {});
+            inProcess.push_back(seconds(timer));
+            if (result.status != processing::run_status::done) {
+                std::fprintf(stderr, "direct run failed\n");
+                return 1;
+            }
+        }
+        if (!tag.isEmpty()) {
+            QProcess run;
+            run.setStandardOutputFile(QProcess::nullDevice());
+            QElapsedTimer timer;
+            timer.start();
+            run.start(tag, {QStringLiteral("--table"), QString::fromStdString(table.string()),
+                            QString::fromStdString(log.string())});
+            const bool ended = run.waitForFinished(-1);
+            program.push_back(seconds(timer));
+            if (!ended || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+                std::fprintf(stderr, "zelmora-tag run failed\n");
+                return 1;
+            }
+        }
+        {
             Dialogs::reset();
             Dialogs::setRecording(true);
             Dialogs::setNextAnswer(shell::box_answer::ok);
             QElapsedTimer timer;
             timer.start();
             window.StartBtn->click();
-            guiBest = std::min(guiBest, seconds(timer));
+            windowRun.push_back(seconds(timer));
             if (Dialogs::shown().size() != 1 || fs::file_size(output) != directSize) {
                 std::fprintf(stderr, "window run failed\n");
                 return 1;
             }
         }
-        window.close();
     }
+    window.close();
 
     const double mb = static_cast<double>(fs::file_size(log)) / 1e6;
-    std::printf("log: %.1f MB, table: %d entries, best of %d runs\n", mb, tableEntries, rounds);
-    std::printf("processing::tag_log: %8.3f s  %7.1f MB/s\n", directBest, mb / directBest);
-    std::printf("window Start run:    %8.3f s  %7.1f MB/s\n", guiBest, mb / guiBest);
-    std::printf("ratio window/direct: %8.3f (goal: at most 1.2)\n", guiBest / directBest);
+    std::printf("log: %.1f MB, table: %d entries, medians of %d alternating rounds\n", mb,
+                tableEntries, rounds);
+    std::printf("processing::tag_log: %8.3f s  %7.1f MB/s\n", median(inProcess),
+                mb / median(inProcess));
+    if (!program.empty())
+        std::printf("zelmora-tag:         %8.3f s  %7.1f MB/s\n", median(program),
+                    mb / median(program));
+    std::printf("window Start run:    %8.3f s  %7.1f MB/s\n", median(windowRun),
+                mb / median(windowRun));
+    std::printf("window / tag_log in this process: %.3f\n", medianRatio(windowRun, inProcess));
+    if (!program.empty())
+        std::printf("window / zelmora-tag: %.3f\n", medianRatio(windowRun, program));
 
     fs::remove(output);
     if (ownFolder)

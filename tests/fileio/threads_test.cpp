@@ -166,7 +166,8 @@ TEST(WriteBehind, fileThatTakesNoWrite_failsAtFinishWithTheSystemsError) {
     tempdir dir;
     write_file(dir.file("read only"), "kept");
     int error = 0;
-    fileio::native_file fd = fileio::open_file(dir.file("read only"), fileio::open_mode::read, error);
+    fileio::native_file fd =
+        fileio::open_file(dir.file("read only"), fileio::open_mode::read, error);
     ASSERT_TRUE(fd.valid());
     {
         write_behind behind(fd);

@@ -521,7 +521,8 @@ TEST_F(RunFault, leftoverOfKilledRun_isRemovedByNextRun) {
 
 // The same log tagged on one processor and with the helper threads gives
 // the same output, byte for byte, and the same counts.
-class RunBothWays : public RunFault, public ::testing::WithParamInterface<testsupport::CoresCase> {};
+class RunBothWays : public RunFault,
+                    public ::testing::WithParamInterface<testsupport::CoresCase> {};
 
 TEST_P(RunBothWays, outputAndCountsAreTheSameAsOnOneCore) {
     std::string log;
@@ -554,8 +555,7 @@ int thread_fault_at = 0;
 std::atomic<bool> fault_on_helper{false};
 std::thread::id run_thread;
 
-bool faulty_block_write(fileio::native_file file, const void* data, std::size_t count,
-                        int& error) {
+bool faulty_block_write(fileio::native_file file, const void* data, std::size_t count, int& error) {
     if (++block_writes == thread_fault_at) {
         fault_on_helper = std::this_thread::get_id() != run_thread;
         error = EIO;
@@ -674,7 +674,7 @@ struct RunEnding {
 };
 
 const RunEnding run_endings[] = {
-    {"interrupt", SIGINT, 130}, {"terminate", SIGTERM, 143}, {"hangUp", SIGHUP, 129},
+    {"interrupt", SIGINT, 130},   {"terminate", SIGTERM, 143}, {"hangUp", SIGHUP, 129},
     {"brokenPipe", SIGPIPE, 141}, {"sessionEnd", 0, 129},
 };
 
