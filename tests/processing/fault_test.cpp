@@ -570,6 +570,10 @@ struct ThreadFault {
     bool on_helper; // made by the helper thread, not at the close
 };
 
+void PrintTo(const ThreadFault& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const ThreadFault thread_faults[] = {
     {"firstBlock", 1, true},
     {"secondBlock", 2, true},
@@ -672,6 +676,10 @@ struct RunEnding {
     int signal; // 0: the window's end of the session
     int status;
 };
+
+void PrintTo(const RunEnding& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const RunEnding run_endings[] = {
     {"interrupt", SIGINT, 130},   {"terminate", SIGTERM, 143}, {"hangUp", SIGHUP, 129},

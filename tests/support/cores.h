@@ -7,6 +7,8 @@
 
 #include "fileio/threads.h"
 
+#include <ostream>
+
 namespace testsupport {
 
 class cores {
@@ -27,6 +29,10 @@ struct CoresCase {
     const char* name;
     unsigned count;
 };
+
+inline void PrintTo(const CoresCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 inline constexpr CoresCase both_ways[] = {
     {"oneCore", 1},
