@@ -30,8 +30,15 @@ void read_ahead::stop() {
 void read_ahead::run() {
     for (std::size_t next = 0;; next = (next + 1) % block_count) {
         {
+            // With every block full, it waits until half of them are free:
+            // the two threads do not wake each other for every block.
             std::unique_lock<std::mutex> guard(lock);
-            free_cv.wait(guard, [this] { return filled < block_count || stopping; });
+            if (filled == block_count) {
+                reader_idle = true;
+                free_cv.wait(guard,
+                             [this] { return filled <= block_count - wake_count || stopping; });
+                reader_idle = false;
+            }
             if (stopping)
                 return;
         }
@@ -43,8 +50,9 @@ void read_ahead::run() {
             std::lock_guard<std::mutex> guard(lock);
             blocks[next] = got;
             ++filled;
+            if (reader_waiting)
+                filled_cv.notify_one();
         }
-        filled_cv.notify_one();
         if (got.got <= 0)
             return; // the end or a failure: the reader takes it from here
     }
@@ -61,7 +69,11 @@ std::int64_t read_ahead::read(void* data, std::size_t count) {
         return 0;
     {
         std::unique_lock<std::mutex> guard(lock);
-        filled_cv.wait(guard, [this] { return filled > 0; });
+        if (filled == 0) {
+            reader_waiting = true;
+            filled_cv.wait(guard, [this] { return filled > 0; });
+            reader_waiting = false;
+        }
     }
     const block_state here = blocks[consumer];
     if (here.got <= 0) {
@@ -82,11 +94,10 @@ std::int64_t read_ahead::read(void* data, std::size_t count) {
     if (offset == static_cast<std::size_t>(here.got)) {
         offset = 0;
         consumer = (consumer + 1) % block_count;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            --filled;
-        }
-        free_cv.notify_one();
+        std::lock_guard<std::mutex> guard(lock);
+        --filled;
+        if (reader_idle && filled <= block_count - wake_count)
+            free_cv.notify_one();
     }
     return static_cast<std::int64_t>(n);
 }

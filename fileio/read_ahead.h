@@ -24,7 +24,9 @@ namespace fileio {
 class read_ahead {
 public:
     static constexpr std::size_t block_bytes = 64 * 1024;
-    static constexpr std::size_t block_count = 4;
+    static constexpr std::size_t block_count = 8;
+    // The thread sleeps until this many blocks are free again.
+    static constexpr std::size_t wake_count = block_count / 2;
 
     // Reads `file` from where it stands, on a thread started here. The file
     // is this object's to read until it is destroyed; it must outlive it.
@@ -58,6 +60,8 @@ private:
     std::condition_variable free_cv;   // the thread waits here
     std::size_t filled = 0;            // guarded by lock; blocks ready, the one read out included
     bool stopping = false;             // guarded by lock
+    bool reader_idle = false;          // guarded by lock; the thread waits for free blocks
+    bool reader_waiting = false;       // guarded by lock; read() waits for a block
     std::thread helper;
 
     void run();

@@ -29,11 +29,18 @@ bool write_behind::submit(std::size_t used) {
     std::unique_lock<std::mutex> guard(lock);
     queue[(queue_head + queued) % block_count] = {fill_index, used};
     ++queued;
-    work.notify_one();
+    if (writer_idle && queued >= wake_count)
+        work.notify_one();
     // The next block in turn is free once it is no longer queued; blocks are
-    // written in the order they were filled, so that is the oldest one.
+    // written in the order they were filled, so that is the oldest one. When
+    // none is free, this side sleeps until half of them are, so the two
+    // threads do not wake each other for every block.
     fill_index = (fill_index + 1) % block_count;
-    space.wait(guard, [this] { return queued < block_count; });
+    if (queued == block_count) {
+        filler_waiting = true;
+        space.wait(guard, [this] { return queued <= block_count - wake_count; });
+        filler_waiting = false;
+    }
     guard.unlock();
     filling = storage.get() + fill_index * block_bytes;
     return !failed();
@@ -42,19 +49,25 @@ bool write_behind::submit(std::size_t used) {
 void write_behind::run() {
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
-        work.wait(guard, [this] { return queued > 0 || ending; });
+        // Woken for half the blocks at once, or for the end.
+        writer_idle = true;
+        work.wait(guard, [this] { return queued >= wake_count || ending; });
+        writer_idle = false;
         if (queued == 0)
             return; // ending, and every block is written
-        const queued_block next = queue[queue_head];
-        guard.unlock();
-        // After a failure the rest is dropped: the file is lost anyway, and
-        // the writer must not wait for writes that cannot succeed.
-        if (!failed())
-            write_block(storage.get() + next.index * block_bytes, next.size, own);
-        guard.lock();
-        queue_head = (queue_head + 1) % block_count;
-        --queued;
-        space.notify_one();
+        while (queued > 0) {
+            const queued_block next = queue[queue_head];
+            guard.unlock();
+            // After a failure the rest is dropped: the file is lost anyway,
+            // and the writer must not wait for writes that cannot succeed.
+            if (!failed())
+                write_block(storage.get() + next.index * block_bytes, next.size, own);
+            guard.lock();
+            queue_head = (queue_head + 1) % block_count;
+            --queued;
+            if (filler_waiting && queued <= block_count - wake_count)
+                space.notify_one();
+        }
     }
 }
 

@@ -30,6 +30,8 @@ class write_behind {
 public:
     static constexpr std::size_t block_bytes = 256 * 1024;
     static constexpr std::size_t block_count = 4;
+    // Each side sleeps until this many blocks wait for it.
+    static constexpr std::size_t wake_count = block_count / 2;
 
     // `file` stays the caller's and must stay open until finish(). The
     // thread starts with the first block handed over.
@@ -75,10 +77,12 @@ private:
     std::condition_variable work;  // the thread waits here for blocks
     std::condition_variable space; // the writer waits here for a free block
     queued_block queue[block_count];
-    std::size_t queue_head = 0; // guarded by lock
-    std::size_t queued = 0;     // guarded by lock; blocks handed over, not yet written
-    bool ending = false;        // guarded by lock
-    int error_code = 0;         // set once by the thread, read after the join
+    std::size_t queue_head = 0;  // guarded by lock
+    std::size_t queued = 0;      // guarded by lock; blocks handed over, not yet written
+    bool ending = false;         // guarded by lock
+    bool writer_idle = false;    // guarded by lock; the thread waits for blocks
+    bool filler_waiting = false; // guarded by lock; the writer waits for a free block
+    int error_code = 0;          // set once by the thread, read after the join
     std::atomic<bool> failure{false};
     bool finished = false;
     std::thread helper;
