@@ -18,41 +18,23 @@ read_ahead::~read_ahead() {
 }
 
 void read_ahead::stop() {
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        stopping = true;
-    }
-    free_cv.notify_one();
+    ring.stop();
     if (helper.joinable())
         helper.join();
 }
 
 void read_ahead::run() {
-    for (std::size_t next = 0;; next = (next + 1) % block_count) {
-        {
-            // With every block full, it waits until half of them are free:
-            // the two threads do not wake each other for every block.
-            std::unique_lock<std::mutex> guard(lock);
-            if (filled == block_count) {
-                reader_idle = true;
-                free_cv.wait(guard,
-                             [this] { return filled <= block_count - wake_count || stopping; });
-                reader_idle = false;
-            }
-            if (stopping)
-                return;
-        }
-        // Only this thread touches the file and a block that is not filled.
-        block_state got;
+    // With every block full, the thread sleeps until half of them are free.
+    for (std::size_t next = 0; ring.wait_free(); next = (next + 1) % block_count) {
+        // Only this thread touches the file and a block that is not full.
+        block_state& got = blocks[next];
         got.got = file.read(storage.get() + next * block_bytes, block_bytes);
         got.error = got.got < 0 ? errno : 0;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            blocks[next] = got;
-            ++filled;
-            if (reader_waiting)
-                filled_cv.notify_one();
-        }
+        // A file that seems cut short may be one that a program rewrites
+        // this moment: the reader's own read, when it gets there, tells.
+        if (got.got < 0 && got.error == became_shorter)
+            got = {0, 0};
+        ring.filled();
         if (got.got <= 0)
             return; // the end or a failure: the reader takes it from here
     }
@@ -67,14 +49,9 @@ std::int64_t read_ahead::read(void* data, std::size_t count) {
         return file.read(data, count);
     if (count == 0)
         return 0;
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        if (filled == 0) {
-            reader_waiting = true;
-            filled_cv.wait(guard, [this] { return filled > 0; });
-            reader_waiting = false;
-        }
-    }
+    // The thread always ends on a block of its own (the end or a failure),
+    // so there is a block to wait for.
+    ring.wait_full();
     const block_state here = blocks[consumer];
     if (here.got <= 0) {
         // The thread has ended after this block: the file is this thread's.
@@ -94,10 +71,7 @@ std::int64_t read_ahead::read(void* data, std::size_t count) {
     if (offset == static_cast<std::size_t>(here.got)) {
         offset = 0;
         consumer = (consumer + 1) % block_count;
-        std::lock_guard<std::mutex> guard(lock);
-        --filled;
-        if (reader_idle && filled <= block_count - wake_count)
-            free_cv.notify_one();
+        ring.emptied();
     }
     return static_cast<std::int64_t>(n);
 }

@@ -4,19 +4,20 @@
 // before, so the reader's own thread waits for no read while the file keeps
 // up. It never runs more than block_count blocks ahead. Plain C++, no Qt.
 //
-// At the end of the file (a read that gives nothing) the thread stops and
-// the reader's own reads go on from there, so a file that grew meanwhile is
-// still read to its new end; a failed read is the reader's failure, with its
-// errno, from then on.
+// At the end of the file (a read that gives nothing, or one that finds the
+// file shorter than it was) the thread stops and the reader's own reads go
+// on from there: a file that grew meanwhile is still read to its new end,
+// and one cut short is told as input::read() tells it, when the reader gets
+// there. Any other failed read is the reader's failure, with its errno,
+// from then on.
 #pragma once
 
+#include "block_ring.h"
 #include "file.h"
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace fileio {
@@ -55,13 +56,7 @@ private:
     bool on_own = false;      // the thread has stopped: reads go to the file
     int failed_with = 0;      // errno of a failure handed over, 0 for none
 
-    std::mutex lock;
-    std::condition_variable filled_cv; // the reader waits here
-    std::condition_variable free_cv;   // the thread waits here
-    std::size_t filled = 0;            // guarded by lock; blocks ready, the one read out included
-    bool stopping = false;             // guarded by lock
-    bool reader_idle = false;          // guarded by lock; the thread waits for free blocks
-    bool reader_waiting = false;       // guarded by lock; read() waits for a block
+    detail::block_ring ring{block_count, wake_count, 1};
     std::thread helper;
 
     void run();

@@ -26,47 +26,26 @@ bool write_behind::submit(std::size_t used) {
         own = detail::handle_for_thread(fd);
         helper = detail::thread_without_signals([this] { run(); });
     }
-    std::unique_lock<std::mutex> guard(lock);
-    queue[(queue_head + queued) % block_count] = {fill_index, used};
-    ++queued;
-    if (writer_idle && queued >= wake_count)
-        work.notify_one();
-    // The next block in turn is free once it is no longer queued; blocks are
-    // written in the order they were filled, so that is the oldest one. When
-    // none is free, this side sleeps until half of them are, so the two
-    // threads do not wake each other for every block.
+    sizes[fill_index] = used;
+    ring.filled();
+    // Blocks are written in the order they were filled, so the next one in
+    // turn is the one to wait for.
     fill_index = (fill_index + 1) % block_count;
-    if (queued == block_count) {
-        filler_waiting = true;
-        space.wait(guard, [this] { return queued <= block_count - wake_count; });
-        filler_waiting = false;
-    }
-    guard.unlock();
+    ring.wait_free();
     filling = storage.get() + fill_index * block_bytes;
     return !failed();
 }
 
 void write_behind::run() {
-    std::unique_lock<std::mutex> guard(lock);
-    for (;;) {
-        // Woken for half the blocks at once, or for the end.
-        writer_idle = true;
-        work.wait(guard, [this] { return queued >= wake_count || ending; });
-        writer_idle = false;
-        if (queued == 0)
-            return; // ending, and every block is written
-        while (queued > 0) {
-            const queued_block next = queue[queue_head];
-            guard.unlock();
+    std::size_t next = 0;
+    while (std::size_t full = ring.wait_full()) {
+        for (; full > 0; --full) {
             // After a failure the rest is dropped: the file is lost anyway,
             // and the writer must not wait for writes that cannot succeed.
             if (!failed())
-                write_block(storage.get() + next.index * block_bytes, next.size, own);
-            guard.lock();
-            queue_head = (queue_head + 1) % block_count;
-            --queued;
-            if (filler_waiting && queued <= block_count - wake_count)
-                space.notify_one();
+                write_block(storage.get() + next * block_bytes, sizes[next], own);
+            next = (next + 1) % block_count;
+            ring.emptied();
         }
     }
 }
@@ -87,11 +66,7 @@ bool write_behind::finish(std::size_t used, int& error) {
     if (!finished) {
         finished = true;
         if (helper.joinable()) {
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                ending = true;
-            }
-            work.notify_one();
+            ring.stop(); // the thread writes what is full, then ends
             helper.join();
             detail::release_handle_for_thread(fd, own);
         }

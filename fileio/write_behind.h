@@ -13,15 +13,14 @@
 // removed.
 #pragma once
 
+#include "block_ring.h"
 #include "file.h"
 #include "sync_behind.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace fileio {
@@ -30,7 +29,7 @@ class write_behind {
 public:
     static constexpr std::size_t block_bytes = 256 * 1024;
     static constexpr std::size_t block_count = 4;
-    // Each side sleeps until this many blocks wait for it.
+    // A side that has to wait sleeps until this many blocks are there for it.
     static constexpr std::size_t wake_count = block_count / 2;
 
     // `file` stays the caller's and must stay open until finish(). The
@@ -47,8 +46,8 @@ public:
     char* block() const { return filling; }
 
     // The block from block() holds `used` bytes: they go to the thread, and
-    // block() is the next free block (waiting while every other block is
-    // still queued). False once a write has failed.
+    // block() is the next free block (when every block is queued, this
+    // waits until half of them are written). False once a write has failed.
     bool submit(std::size_t used);
 
     // A write has failed; the thread drops what follows.
@@ -61,28 +60,15 @@ public:
     bool finish(std::size_t used, int& error);
 
 private:
-    struct queued_block {
-        std::size_t index = 0;
-        std::size_t size = 0;
-    };
-
     native_file fd;
     native_file own; // the thread's handle of fd (see threads.h)
     std::unique_ptr<char[]> storage;
+    std::size_t sizes[block_count] = {}; // of the blocks handed over
     char* filling;
     std::size_t fill_index = 0;
     sync_behind syncer; // fed by the writing thread only
-
-    std::mutex lock;
-    std::condition_variable work;  // the thread waits here for blocks
-    std::condition_variable space; // the writer waits here for a free block
-    queued_block queue[block_count];
-    std::size_t queue_head = 0;  // guarded by lock
-    std::size_t queued = 0;      // guarded by lock; blocks handed over, not yet written
-    bool ending = false;         // guarded by lock
-    bool writer_idle = false;    // guarded by lock; the thread waits for blocks
-    bool filler_waiting = false; // guarded by lock; the writer waits for a free block
-    int error_code = 0;          // set once by the thread, read after the join
+    detail::block_ring ring{block_count, wake_count, wake_count};
+    int error_code = 0; // set once by the thread, read after the join
     std::atomic<bool> failure{false};
     bool finished = false;
     std::thread helper;

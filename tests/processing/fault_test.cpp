@@ -614,6 +614,15 @@ TEST_P(HelperThreadFault, writeFails_runFailsTempRemovedOlderOutputKept) {
 INSTANTIATE_TEST_SUITE_P(Table, HelperThreadFault, ::testing::ValuesIn(thread_faults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A log of 16 MiB, longer than the helper threads' blocks and than two syncs
+// behind the writer.
+std::string long_log() {
+    std::string one = big_log(), log;
+    while (log.size() < (std::size_t{16} << 20))
+        log += one;
+    return log;
+}
+
 #ifdef __linux__
 std::size_t threads_of_this_process() {
     std::size_t n = 0;
@@ -626,6 +635,7 @@ std::size_t threads_of_this_process() {
 // returns: done, failed on the thread, stopped, or failed to read.
 TEST_F(RunFault, helperThreads_endWithEveryRun) {
     testsupport::cores two(2);
+    write_file(input, long_log()); // far longer than the blocks read ahead
     const std::size_t before = threads_of_this_process();
     std::size_t during = 0;
     processing::progress hooks;
@@ -651,20 +661,11 @@ TEST_F(RunFault, helperThreads_endWithEveryRun) {
     EXPECT_EQ(threads_of_this_process(), before);
 
     processing::progress cut;
-    cut.advance = [&](std::int64_t) { std::filesystem::resize_file(input, 1000); };
+    cut.advance = [&](std::int64_t) { std::filesystem::resize_file(input, 100000); };
     EXPECT_EQ(tag_log(input, &table, cut).status, run_status::input_unreadable);
     EXPECT_EQ(threads_of_this_process(), before);
 }
 #endif
-
-// A log of 16 MiB, longer than the helper threads' blocks and than two syncs
-// behind the writer.
-std::string long_log() {
-    std::string one = big_log(), log;
-    while (log.size() < (std::size_t{16} << 20))
-        log += one;
-    return log;
-}
 
 #ifndef _WIN32
 // The ending signals and the session's end, while the reader, the writer and
