@@ -166,7 +166,7 @@ void time_whole_run(context& ctx, const whole_run& w) {
             std::remove(output.c_str());
         }
     };
-    std::vector<double> peaks;
+    std::vector<double> peaks, compare_peaks;
     std::vector<std::function<double()>> runs = {
         [&] {
             auto r = run_program({o.tag, "--table", table, w.log});
@@ -176,16 +176,21 @@ void time_whole_run(context& ctx, const whole_run& w) {
         [&] { return cat_and_sync(w.log, copy); },
     };
     if (!o.compare.empty())
-        runs.push_back([&] { return run_program({o.compare, "--table", table, w.log}).seconds; });
+        runs.push_back([&] {
+            auto r = run_program({o.compare, "--table", table, w.log});
+            compare_peaks.push_back(r.peak_kib * mib_per_kib);
+            return r.seconds;
+        });
     const bool wine = w.wine_too && !o.windows.empty();
     if (wine)
         runs.push_back([&] {
             return run_program({"wine", o.windows, "--table", "Z:" + table, "Z:" + w.log}).seconds;
         });
     if (w.old_outputs) {
-        runs[0]();
-        runs[1]();
+        for (auto& run : runs)
+            run();
         peaks.clear();
+        compare_peaks.clear();
     }
     const auto t = alternate(o.rounds, clean, runs);
     ctx.report({"whole run / (cat + fsync), " + w.name, median_ratio(t[0], t[1]), "times", w.goal},
