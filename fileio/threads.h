@@ -23,6 +23,9 @@ namespace detail {
 // the system. Set before the files of a run are opened.
 extern unsigned cores_for_tests;
 
+// What the system tells (threads_posix.cpp, threads_windows.cpp).
+unsigned system_cores();
+
 // Starts `work` on a new thread that has every signal blocked (on POSIX;
 // Windows delivers none to threads).
 std::thread thread_without_signals(std::function<void()> work);

@@ -10,13 +10,7 @@
 
 namespace fileio {
 
-namespace detail {
-unsigned cores_for_tests = 0;
-} // namespace detail
-
-unsigned usable_cores() {
-    if (detail::cores_for_tests > 0)
-        return detail::cores_for_tests;
+unsigned detail::system_cores() {
 #ifdef __linux__
     cpu_set_t set;
     CPU_ZERO(&set);

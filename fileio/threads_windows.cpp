@@ -10,13 +10,7 @@
 
 namespace fileio {
 
-namespace detail {
-unsigned cores_for_tests = 0;
-} // namespace detail
-
-unsigned usable_cores() {
-    if (detail::cores_for_tests > 0)
-        return detail::cores_for_tests;
+unsigned detail::system_cores() {
     DWORD_PTR process = 0, system = 0;
     if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0)
         return static_cast<unsigned>(std::popcount(static_cast<unsigned long long>(process)));

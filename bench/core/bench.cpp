@@ -299,9 +299,7 @@ run_outcome run_program(const std::vector<std::string>& args, const std::string&
     return outcome;
 }
 
-double cat_and_sync(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-    // No cat here: a plain copy through the run's own writer stands in.
+double copy_through_writer(const std::string& from, const std::string& to, bool synced) {
     const double start = now_seconds();
     fileio::input in(from);
     processing::filewriter out(to);
@@ -309,8 +307,15 @@ double cat_and_sync(const std::string& from, const std::string& to) {
     std::int64_t n;
     while ((n = in.read(buffer.data(), buffer.size())) > 0)
         out.write(buffer.data(), static_cast<std::size_t>(n));
-    out.close();
+    if (synced)
+        out.close();
     return now_seconds() - start;
+}
+
+double cat_and_sync(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    // No cat here: a plain copy through the run's own writer stands in.
+    return copy_through_writer(from, to, true);
 #else
     return run_program({"/bin/sh", "-c", "cat '" + from + "' > '" + to + "' && sync '" + to + "'"})
         .seconds;

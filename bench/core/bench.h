@@ -111,6 +111,10 @@ std::vector<std::vector<double>> alternate(int rounds, const std::function<void(
 // than the ratio of the medians.
 double median_ratio(const std::vector<double>& a, const std::vector<double>& b);
 
+// A plain copy in 64 KiB reads through the run's own writer, synced at the
+// end when `synced` (else page cache only): the engine's yardstick.
+double copy_through_writer(const std::string& from, const std::string& to, bool synced = false);
+
 // `cat` of a file into another and `sync` of the copy (fsync), as a program;
 // on Windows the program's own copy through its writer stands in (no cat).
 double cat_and_sync(const std::string& from, const std::string& to);

@@ -34,19 +34,6 @@ double read_whole(const std::string& path) {
     return now_seconds() - start;
 }
 
-// A plain copy in 64 KiB reads through the run's own writer (page cache,
-// no sync): the engine's yardstick.
-double copy_through_writer(const std::string& from, const std::string& to) {
-    const double start = now_seconds();
-    fileio::input in(from);
-    processing::filewriter out(to);
-    std::vector<char> buffer(65536);
-    std::int64_t n;
-    while ((n = in.read(buffer.data(), buffer.size())) > 0)
-        out.write(buffer.data(), static_cast<std::size_t>(n));
-    return now_seconds() - start;
-}
-
 double engine_alone(const std::string& from, const std::string& to,
                     const processing::hashmapper& table) {
     const double start = now_seconds();
