@@ -91,8 +91,10 @@ const char usage[] =
     "Lists the entries of the district table FILE (default: the --table FILE, else\n"
     "the program's rda.txt) whose district is not an RDA district (MO-99, say),\n"
     "as \"line N: CALLSIGN=VALUE: not an RDA district\" lines (\"(meant TB-02?)\"\n"
-    "added for a value such as TB02), then a line of the counts. The table is\n"
-    "never changed.\n"
+    "added for a value such as TB02), and the dated lines CALL<FROM,TO>=DISTRICT\n"
+    "that never apply (a date that is no ADIF date YYYYMMDD, a range that ends\n"
+    "before it begins) or whose range overlaps an earlier one of the same call,\n"
+    "then a line of the counts. The table is never changed.\n"
     "\n"
     "Exit status:\n"
     "  0  every log was tagged (--districts: read; --check-table: no such entry)\n"
@@ -102,7 +104,8 @@ const char usage[] =
     "  4  an output could not be written\n"
     "  5  the district table is missing, unreadable, empty or too large for the\n"
     "     memory (nothing is written)\n"
-    "  6  --check-table: some entries of the table are not RDA districts\n"
+    "  6  --check-table: some entries of the table are not RDA districts, or some\n"
+    "     dated lines have faults\n"
     "  129, 130, 141, 143  ended by SIGHUP, SIGINT, SIGPIPE (the reader of a pipe\n"
     "                      quit) or SIGTERM; the partial output is removed\n"
     "With several failed logs, the status of the first failure.\n";
@@ -584,14 +587,35 @@ int check_table(const options& opts) {
             line += " (meant " + *meant + "?)";
         std::puts(line.c_str());
     };
+    report.each_dated = [](const processing::dated_problem& p) {
+        std::string line = "line " + std::to_string(p.line) + ": " + common::escaped(p.key) + "=" +
+                           common::escaped(p.value) + ": ";
+        switch (p.fault) {
+        case processing::dated_fault::bad_date:
+            line += "not a range of ADIF dates CALL<YYYYMMDD,YYYYMMDD>, never applied";
+            break;
+        case processing::dated_fault::from_after_to:
+            line += "its range ends before it begins, never applied";
+            break;
+        default:
+            line += "its range overlaps that of line " + std::to_string(p.overlapped_line) +
+                    ", which wins where they overlap";
+            break;
+        }
+        std::puts(line.c_str());
+    };
     int status = ok;
     const auto table = load_table(opts.table, report, status);
     if (!table)
         return status;
-    if (!opts.quiet)
-        std::printf("%s: %zu entries, %zu of them not RDA districts\n",
+    if (!opts.quiet) {
+        std::printf("%s: %zu entries, %zu of them not RDA districts",
                     common::escaped(opts.table).c_str(), table->size(), report.entries_not_rda);
-    return report.entries_not_rda > 0 ? table_faults : ok;
+        if (report.dated_problems > 0)
+            std::printf(", %zu dated lines with faults", report.dated_problems);
+        std::printf("\n");
+    }
+    return report.entries_not_rda > 0 || report.dated_problems > 0 ? table_faults : ok;
 }
 
 // Whether writing `output` would replace the log `log`: the file at the
@@ -705,7 +729,8 @@ int main(int argc, char** argv) {
                      "zelmora-tag: warning: %zu entries of the district table %s are not RDA "
                      "districts (zelmora-tag --check-table%s%s lists them)\n",
                      report.entries_not_rda, common::escaped(opts.table).c_str(),
-                     table_given ? " " : "", table_given ? common::escaped(opts.table).c_str() : "");
+                     table_given ? " " : "",
+                     table_given ? common::escaped(opts.table).c_str() : "");
     if (opts.districts != districts_form::none)
         return finish_report(count_districts(opts, *table));
 

@@ -155,7 +155,7 @@ std::vector<std::string> possible_values(const processing::hashmapper& table,
         auto eq = piece.find('=');
         if (eq == std::string::npos)
             return;
-        if (const auto* v = table.find(std::string_view(piece).substr(0, eq)))
+        if (const auto v = table.find(std::string_view(piece).substr(0, eq)))
             values.emplace_back(*v);
     };
     for (char c : text) {

@@ -156,12 +156,13 @@ private:
     struct pending {
         const unsigned char* callsign;
         std::size_t length;
-        std::size_t terminator; // index of the byte behind the callsign
-        std::size_t next;       // index of the next field's '<', or npos
-        verdict found;          // the look-ahead at `next`
-        bool spaced;            // the callsign ended in whitespace
-        unsigned char seen;     // bytes the look-ahead had from `next`
-        carried_fields fields;  // where the carried district is, if any
+        std::size_t terminator;           // index of the byte behind the callsign
+        std::size_t next;                 // index of the next field's '<', or npos
+        verdict found;                    // the look-ahead at `next`
+        bool spaced;                      // the callsign ended in whitespace
+        unsigned char seen;               // bytes the look-ahead had from `next`
+        carried_fields fields;            // where the carried district is, if any
+        typename Mapper::hash_value hash; // of the callsign, for the lookup
     };
     static constexpr std::size_t batch_size = 16;
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -634,8 +635,8 @@ std::size_t processor<BufferSize, Mapper, Writer, Source>::parse_field(const uns
     p.seen = 0;
     // The table's memory for this callsign is fetched while the next fields
     // are parsed.
-    if constexpr (requires(const Mapper& m, std::string_view k) { m.prefetch(k); })
-        mapper->prefetch(std::string_view(reinterpret_cast<const char*>(p.callsign), p.length));
+    p.hash = Mapper::hash(std::string_view(reinterpret_cast<const char*>(p.callsign), p.length));
+    mapper->prefetch(p.hash);
     if (auto* lt = static_cast<const unsigned char*>(
             std::memchr(data + terminator, '<', end - terminator))) {
         p.next = static_cast<std::size_t>(lt - data);
@@ -668,7 +669,7 @@ bool processor<BufferSize, Mapper, Writer, Source>::resolve(const unsigned char*
     bool goes_on = false;
     for (std::size_t i = 0; i < batch_count; ++i) {
         const pending& p = batch[i];
-        value_pointer found = mapper->find(callsign(p));
+        value_pointer found = mapper->find(callsign(p), p.hash);
         if (!found)
             not_in_table(callsign(p));
         else if (std::string_view(*found).size() < 2)

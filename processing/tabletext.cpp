@@ -65,7 +65,11 @@ body_kind judge_body(std::string_view body) {
         if (eq == std::string_view::npos)
             return;
         ++entries;
-        callsign_key = callsign_key || is_callsign(piece.substr(0, eq));
+        // A dated entry's callsign stands in front of its range.
+        std::string_view key = piece.substr(0, eq);
+        if (const auto dated = read_dated_key(key); dated && dated->fault == dated_fault::none)
+            key = dated->call;
+        callsign_key = callsign_key || is_callsign(key);
         std::string_view value = piece.substr(eq + 1);
         if (value.ends_with('\n'))
             value.remove_suffix(1);

@@ -851,6 +851,28 @@ TEST_F(Cli, checkTable_listsEntriesAndExitsSix) {
     EXPECT_TRUE(contains(none.err, "district table " + dir.file("none.txt"))) << none.err;
 }
 
+// Dated lines that never apply, or overlap an earlier range of their call.
+TEST_F(Cli, checkTable_listsFaultyDatedLines) {
+    write_file(dir.file("dated.txt"), "UA9XYZ=NS-12\r\n"
+                                      "UA9XYZ<20200101,20201231>=NS-13\r\n"
+                                      "UA9XYZ<20201201,>=NS-14\r\n"
+                                      "UA9XYZ<20201231,20200101>=NS-15\r\n"
+                                      "UA9XYZ<2020-01-01,>=NS-16\r\n");
+    auto o = run(dir, {"--check-table", dir.file("dated.txt")});
+    EXPECT_EQ(o.status, 6) << o.err;
+    EXPECT_EQ(o.out, report_text("line 3: UA9XYZ<20201201,>=NS-14: its range overlaps that of "
+                                 "line 2, which wins where they overlap\n"
+                                 "line 4: UA9XYZ<20201231,20200101>=NS-15: its range ends before "
+                                 "it begins, never applied\n"
+                                 "line 5: UA9XYZ<2020-01-01,>=NS-16: not a range of ADIF dates "
+                                 "CALL<YYYYMMDD,YYYYMMDD>, never applied\n" +
+                                 dir.file("dated.txt") +
+                                 ": 5 entries, 0 of them not RDA districts, 3 dated lines with "
+                                 "faults\n"));
+    write_file(dir.file("good.txt"), "UA9XYZ=NS-12\r\nUA9XYZ<20200101,20201231>=NS-13\r\n");
+    EXPECT_EQ(run(dir, {"--check-table", dir.file("good.txt")}).status, 0);
+}
+
 // A plain run with such a table still tags, and warns once.
 TEST_F(Cli, tableWithEntriesNotDistricts_warnsOnceAndTags) {
     write_file(table, "UA9XYZ=NS-12\r\nUA1AAA=XY-01\r\nUA1BBB=TB02\r\n");

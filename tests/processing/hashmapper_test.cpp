@@ -14,7 +14,7 @@ using testsupport::write_file;
 namespace {
 
 std::optional<std::string> lookup(const hashmapper& table, const std::string& key) {
-    const auto* v = table.find(key);
+    const auto v = table.find(key);
     return v ? std::optional<std::string>(*v) : std::nullopt;
 }
 
@@ -247,6 +247,226 @@ TEST(TableCheck, countOnly_withoutTheList) {
     const hashmapper table(ZELMORA_EXAMPLES "/rda.txt", &report);
     EXPECT_GT(table.size(), 0u);
     EXPECT_EQ(report.entries_not_rda, 0u);
+}
+
+} // namespace
+
+// Dated entries: CALL<FROM,TO>=DISTRICT, both ends inclusive, either open.
+namespace {
+
+const std::string dated_table = "UA1AAA=MO-01\r\n"
+                                "UA1AAA<20200101,20201231>=TB-02\r\n"
+                                "UA1AAA<20210101,>=SP-03\r\n"
+                                "UA1BBB<,20191231>=KA-01\r\n"
+                                "UA1CCC<20200101,20200630>=MO-02\r\n"
+                                "UA1CCC<20200401,20201231>=MO-03\r\n"
+                                "UA1AAA<20200101,20201231>=XX-99\r\n"
+                                "UA1DDD=MO-04\r\n"
+                                "UA1EEE<,>=MO-05\r\n"
+                                "UA1EEE=MO-06\r\n";
+
+struct DatedLookup {
+    const char* name;
+    std::string call;
+    std::optional<processing::adif_date> date;
+    std::optional<std::string> expected;
+};
+
+const DatedLookup dated_lookups[] = {
+    {"noDate_givesPlain", "UA1AAA", std::nullopt, "MO-01"},
+    {"firstDayOfRange", "UA1AAA", 20200101, "TB-02"},
+    {"lastDayOfRange", "UA1AAA", 20201231, "TB-02"},
+    {"dayBeforeRange_givesPlain", "UA1AAA", 20191231, "MO-01"},
+    {"firstDayOfOpenEnd", "UA1AAA", 20210101, "SP-03"},
+    {"farInOpenEnd", "UA1AAA", 99991231, "SP-03"},
+    {"openStart", "UA1BBB", 19300101, "KA-01"},
+    {"lastDayOfOpenStart", "UA1BBB", 20191231, "KA-01"},
+    {"afterRange_noPlain_isAbsent", "UA1BBB", 20200101, std::nullopt},
+    {"noDate_noPlain_isAbsent", "UA1BBB", std::nullopt, std::nullopt},
+    {"overlap_firstInLoadOrderWins", "UA1CCC", 20200415, "MO-02"},
+    {"overlap_laterRangeBeyondFirst", "UA1CCC", 20200701, "MO-03"},
+    {"repeatedRange_firstWins", "UA1AAA", 20200601, "TB-02"},
+    {"plainOnlyCall_anyDate", "UA1DDD", 20200601, "MO-04"},
+    {"bothEndsOpen_winsOverPlain", "UA1EEE", 20200601, "MO-05"},
+    {"bothEndsOpen_noDate_givesPlain", "UA1EEE", std::nullopt, "MO-06"},
+    {"unknownCall", "UA1ZZZ", 20200601, std::nullopt},
+};
+
+class DatedEntries : public ::testing::TestWithParam<DatedLookup> {};
+
+TEST_P(DatedEntries, lookup_givesListedDistrict) {
+    tempdir dir;
+    const hashmapper table = load(dir, dated_table);
+    const DatedLookup& c = GetParam();
+    const auto found = table.find(c.call, hashmapper::hash(c.call), c.date);
+    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, c.expected);
+    // The same through the entry of the call.
+    const auto entry = table.lookup(c.call, hashmapper::hash(c.call));
+    const auto on = c.date ? table.on(entry, *c.date) : entry.plain;
+    EXPECT_EQ(on ? std::optional<std::string>(*on) : std::nullopt, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DatedEntries, ::testing::ValuesIn(dated_lookups),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DatedEntries, entry_tellsPlainDistrictAndWhetherDated) {
+    tempdir dir;
+    const hashmapper table = load(dir, dated_table);
+    auto entry = [&](std::string_view call) { return table.lookup(call, hashmapper::hash(call)); };
+    EXPECT_TRUE(entry("UA1AAA").dated());
+    EXPECT_EQ(*entry("UA1AAA").plain, "MO-01");
+    EXPECT_TRUE(entry("UA1BBB").dated());
+    EXPECT_EQ(entry("UA1BBB").plain, nullptr);
+    EXPECT_FALSE(entry("UA1DDD").dated());
+    EXPECT_FALSE(entry("UA1ZZZ").dated());
+    EXPECT_EQ(entry("UA1ZZZ").plain, nullptr);
+    // A dated line is no plain entry of its whole key, and find stays plain.
+    EXPECT_EQ(table.find("UA1AAA<20200101,20201231>"), nullptr);
+    EXPECT_EQ(*table.find("UA1AAA"), "MO-01");
+    // Six dated entries (the repeated range is ignored) and three plain.
+    EXPECT_EQ(table.dated_size(), 6u);
+    EXPECT_EQ(table.size(), 9u);
+}
+
+struct DateCase {
+    const char* name;
+    const char* text;
+    std::optional<processing::adif_date> date;
+};
+
+const DateCase date_cases[] = {
+    {"plain", "20200615", 20200615},
+    {"firstAdifYear", "19300101", 19300101},
+    {"beforeAdifYears", "19291231", std::nullopt},
+    {"leapDay", "20200229", 20200229},
+    {"leapDayOfCentury", "20000229", 20000229},
+    {"noLeapDay", "20210229", std::nullopt},
+    {"noLeapDayOfCentury", "19000229", std::nullopt},
+    {"monthThirteen", "20201301", std::nullopt},
+    {"monthZero", "20200001", std::nullopt},
+    {"dayZero", "20200100", std::nullopt},
+    {"dayThirtyOneOfApril", "20200431", std::nullopt},
+    {"dashes", "2020-06-15", std::nullopt},
+    {"short", "2020061", std::nullopt},
+    {"long", "202006150", std::nullopt},
+    {"letter", "2020O615", std::nullopt},
+    {"empty", "", std::nullopt},
+};
+
+class AdifDate : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(AdifDate, readAdifDate_givesDateOfRealDaysOnly) {
+    EXPECT_EQ(processing::read_adif_date(GetParam().text), GetParam().date);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AdifDate, ::testing::ValuesIn(date_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct dated_report_line {
+    processing::dated_fault fault;
+    std::size_t line;
+    std::string key, value;
+    std::size_t file, overlapped;
+    bool operator==(const dated_report_line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const dated_report_line& p) {
+    return out << "file " << p.file << " line " << p.line << " fault " << static_cast<int>(p.fault)
+               << ": " << p.key << "=" << p.value << " (line " << p.overlapped << ")";
+}
+
+// Bad dates, FROM after TO and ranges that overlap an earlier one of their
+// call are told with their lines, in file order; a faulty line is loaded as
+// the plain entry of its whole key, which no callsign matches.
+TEST(DatedEntries, loadReport_tellsFaultyAndOverlappingLines) {
+    tempdir dir;
+    write_file(dir.file("rda.txt"), "UA1AAA<20200101,20201231>=MO-01\n"  // 1
+                                    "UA1AAA<20201201,20210131>=MO-02\n"  // 2 overlaps 1
+                                    "UA1BBB<20201301,>=MO-03\n"          // 3 bad date
+                                    "UA1CCC<20200229,>=MO-04\n"          // 4 leap day
+                                    "UA1CCC<20210229,>=MO-06\n"          // 5 bad date
+                                    "UA1DDD<20201231,20200101>=MO-06\n"  // 6 FROM after TO
+                                    "UA1EEE<2020-01-01,>=MO-08\n"        // 7 bad date
+                                    "UA1AAA<20200101,20201231>=MO-08\n"  // 8 repeats 1
+                                    "<20200101,>=MO-09\n"                // 9 no call
+                                    "UA1FFF<20200101>=MO-10\n"           // 10 no comma
+                                    "UA1GGG<,>=XY-12\n"                  // 11 no district
+                                    "UA1AAA<20210201,20210301>=MO-13\n"  // 12 apart
+                                    "UA1AAA<20190101,20200101>=MO-14\n"  // 13 overlaps 1
+                                    "UA1HHH<20200101,20200101>=MO-15\n"  // 14 one day
+                                    "UA1HHH<20200101,20200101x>=MO-16\n" // 15 bad date
+    );
+    processing::load_report report;
+    std::vector<dated_report_line> found;
+    report.each_dated = [&found](const processing::dated_problem& p) {
+        found.push_back(
+            {p.fault, p.line, std::string(p.key), std::string(p.value), p.file, p.overlapped_line});
+    };
+    std::vector<std::size_t> not_rda;
+    report.each = [&](const processing::table_problem& p) { not_rda.push_back(p.line); };
+    const hashmapper table(dir.file("rda.txt"), &report);
+    using processing::dated_fault;
+    EXPECT_EQ(found,
+              (std::vector<dated_report_line>{
+                  {dated_fault::overlap, 2, "UA1AAA<20201201,20210131>", "MO-02", 0, 1},
+                  {dated_fault::bad_date, 3, "UA1BBB<20201301,>", "MO-03", 0, 0},
+                  {dated_fault::bad_date, 5, "UA1CCC<20210229,>", "MO-06", 0, 0},
+                  {dated_fault::from_after_to, 6, "UA1DDD<20201231,20200101>", "MO-06", 0, 0},
+                  {dated_fault::bad_date, 7, "UA1EEE<2020-01-01,>", "MO-08", 0, 0},
+                  {dated_fault::overlap, 8, "UA1AAA<20200101,20201231>", "MO-08", 0, 1},
+                  {dated_fault::bad_date, 9, "<20200101,>", "MO-09", 0, 0},
+                  {dated_fault::bad_date, 10, "UA1FFF<20200101>", "MO-10", 0, 0},
+                  {dated_fault::overlap, 13, "UA1AAA<20190101,20200101>", "MO-14", 0, 1},
+                  {dated_fault::bad_date, 15, "UA1HHH<20200101,20200101x>", "MO-16", 0, 0},
+              }));
+    EXPECT_EQ(report.dated_problems, found.size());
+    EXPECT_EQ(not_rda, std::vector<std::size_t>{11});
+    EXPECT_EQ(*table.find("UA1DDD<20201231,20200101>"), "MO-06");
+    EXPECT_FALSE(table.lookup("UA1DDD", hashmapper::hash("UA1DDD")).dated());
+    EXPECT_EQ(*table.find("UA1CCC", hashmapper::hash("UA1CCC"), 20240229), "MO-04");
+    EXPECT_EQ(*table.find("UA1HHH", hashmapper::hash("UA1HHH"), 20200101), "MO-15");
+    EXPECT_EQ(table.find("UA1HHH", hashmapper::hash("UA1HHH"), 20200102), nullptr);
+}
+
+// Several files in precedence order: the user's own additions first.
+TEST(DatedEntries, severalFiles_earlierFileWins) {
+    tempdir dir;
+    write_file(dir.file("local.txt"), "UA1AAA=MO-01\n"
+                                      "UA1AAA<20200101,20201231>=MO-02\n"
+                                      "UA1BBB<2020,>=MO-03\n");
+    write_file(dir.file("rda.txt"), "UA1AAA=TB-01\n"
+                                    "UA1AAA<20200101,20201231>=TB-02\n"
+                                    "UA1AAA<20190101,20211231>=TB-03\n"
+                                    "UA1BBB=TB-04\n"
+                                    "UA1CCC=TB-05\n"
+                                    "UA1CCC<20200101,>=TB-06\n"
+                                    "UA1CCC<20200601,>=TB-07\n");
+    processing::load_report report;
+    std::vector<dated_report_line> found;
+    report.each_dated = [&found](const processing::dated_problem& p) {
+        found.push_back(
+            {p.fault, p.line, std::string(p.key), std::string(p.value), p.file, p.overlapped_line});
+    };
+    const hashmapper table(std::vector<std::string>{dir.file("local.txt"), dir.file("absent.txt"),
+                                                    dir.file("rda.txt")},
+                           &report);
+    auto on = [&](std::string_view call, std::optional<processing::adif_date> date) {
+        const auto d = table.find(call, hashmapper::hash(call), date);
+        return d ? std::optional<std::string>(*d) : std::nullopt;
+    };
+    EXPECT_EQ(on("UA1AAA", std::nullopt), "MO-01");
+    EXPECT_EQ(on("UA1AAA", 20200601), "MO-02");
+    EXPECT_EQ(on("UA1AAA", 20190601), "TB-03");
+    EXPECT_EQ(on("UA1BBB", 20200601), "TB-04");
+    EXPECT_EQ(on("UA1CCC", 20200701), "TB-06");
+    // Problems name their file; overlaps count within one file only.
+    using processing::dated_fault;
+    EXPECT_EQ(found, (std::vector<dated_report_line>{
+                         {dated_fault::bad_date, 3, "UA1BBB<2020,>", "MO-03", 0, 0},
+                         {dated_fault::overlap, 7, "UA1CCC<20200601,>", "TB-07", 2, 6},
+                     }));
+    EXPECT_EQ(table.dated_size(), 4u);
+    EXPECT_EQ(table.size(), 8u); // UA1BBB<2020,> is a plain entry of its key
 }
 
 } // namespace

@@ -126,6 +126,8 @@ const KindCase kind_cases[] = {
     {"duplicatesCountEach", "RA3AAA=MO-01\nRA3AAA=XY\nRA3AAA=XY\n", body_kind::not_rda},
     {"html", "<html>RA3AAA=MO-01</html>", body_kind::markup},
     {"noCallsignKey", "a b=MO-01\n", body_kind::no_callsign},
+    {"datedEntriesOnly", "UA9XYZ<20200101,>=NS-12\nRA3AAA<,20191231>=MO-01\n", body_kind::table},
+    {"faultyDatedKeyIsNoCallsign", "UA9XYZ<2020,>=NS-12\n", body_kind::no_callsign},
 };
 
 class BodyKind : public ::testing::TestWithParam<KindCase> {};
