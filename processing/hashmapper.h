@@ -9,11 +9,12 @@
 // (YYYYMMDD) and both inclusive, either one empty for an open end. A program
 // that knows only plain entries reads such a line as the entry of a key that
 // holds '<', which no callsign of a log matches, so it never applies it.
+//
+// The entries live in one array of 16-byte slots, found by open addressing
+// with linear probing: a short key and its value stand in the slot itself,
+// longer ones in an arena that the slot points into. A lookup usually reads
+// one cache line.
 #pragma once
-
-#include "inline_string.h"
-
-#include <absl/container/flat_hash_map.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,7 @@ enum class dated_fault : unsigned char {
     none,
     bad_date,      // the key holds '<' but is no CALL<FROM,TO> of ADIF dates
     from_after_to, // FROM lies after TO: the range holds no day
-    overlap,       // the range shares days with another of its call in the file
+    overlap,       // the range shares days with an earlier one of its call in the file
 };
 
 // The key of a dated entry: CALL<FROM,TO>. An open FROM is 0, an open TO
@@ -119,13 +120,7 @@ private:
 };
 
 class hashmapper {
-    struct dated_range;
-
 public:
-    // Keys are callsigns, 15 bytes at most kept in place; values are district
-    // codes, 7 bytes in place (five in the district table).
-    using key_type = inline_string<16>;
-    using value_type = inline_string<8>;
     using hash_value = std::uint64_t;
 
     // Loads every entry of the district file at `path`. A file that cannot be
@@ -139,9 +134,12 @@ public:
     // The same over several files in precedence order: an entry of an
     // earlier file wins over one of the same key, or of the same call and
     // range, in a later file, as an earlier line wins within one file. A file
-    // that cannot be opened adds nothing.
-    explicit hashmapper(const std::vector<std::string>& paths, load_report* report = nullptr);
+    // that cannot be opened adds nothing. The files are read in blocks of
+    // `read_bytes` (tests make them small).
+    explicit hashmapper(const std::vector<std::string>& paths, load_report* report = nullptr,
+                        std::size_t read_bytes = std::size_t(1) << 16);
 
+    ~hashmapper();
     hashmapper(const hashmapper&) = delete;
     hashmapper& operator=(const hashmapper&) = delete;
 
@@ -179,13 +177,9 @@ public:
 
     // Starts fetching what a lookup of the key of `h` will read, so that
     // several lookups can wait on main memory at the same time.
-    void prefetch(hash_value h) const { map.prefetch(prehashed{h}); }
-
-    // The plain entry's district for `key`, compared byte for byte.
-    district_ref find(std::string_view key) const { return find(key, hash(key)); }
-    district_ref find(std::string_view key, hash_value h) const {
-        auto it = key.size() <= key_type::in_place ? map.find(key_type(key), h) : map.find(key, h);
-        return it == map.end() ? district_ref() : district_ref(it->second.view());
+    void prefetch(hash_value h) const {
+        if (capacity != 0)
+            __builtin_prefetch(cells + home(h));
     }
 
     // What the table holds for a callsign: its plain entry's district, and
@@ -193,42 +187,60 @@ public:
     class call_entry {
     public:
         district_ref plain;
-        bool dated() const { return ranges != nullptr; }
+        bool dated() const { return ranges != no_ranges; }
 
     private:
         friend class hashmapper;
-        const std::vector<dated_range>* ranges = nullptr;
+        std::uint32_t ranges = no_ranges; // its entry in the range directory
     };
     call_entry lookup(std::string_view key, hash_value h) const {
         call_entry e;
-        e.plain = find(key, h);
-        if (!dated_map.empty()) {
-            auto it = key.size() <= key_type::in_place ? dated_map.find(key_type(key), h)
-                                                       : dated_map.find(key, h);
-            if (it != dated_map.end())
-                e.ranges = &it->second;
+        if (capacity == 0)
+            return e;
+        const slot* s = probe(key, h);
+        if (s->b[0] == 0)
+            return e;
+        const unsigned char b = s->b[0];
+        if (b & 0x0F) {
+            const std::size_t k = (b & 0x0Fu) - 1;
+            bool plain = true;
+            if (b & dated_in_place) {
+                const std::uint32_t d = std::uint32_t(s->b[13]) | std::uint32_t(s->b[14]) << 8 |
+                                        std::uint32_t(s->b[15]) << 16;
+                e.ranges = d & (plain_too - 1);
+                plain = (d & plain_too) != 0;
+            }
+            if (plain)
+                e.plain = district_ref(
+                    std::string_view(reinterpret_cast<const char*>(s->b + 1 + k), (b >> 4) & 7u));
+            return e;
+        }
+        if (b & has_dated)
+            std::memcpy(&e.ranges, s->b + 4, 4);
+        if (b & has_plain) {
+            std::uint64_t at;
+            std::memcpy(&at, s->b + 8, 8);
+            e.plain = district_ref(std::string_view(arena.data() + at + s->b[1], s->b[2]));
         }
         return e;
     }
 
+    // The plain entry's district for `key`, compared byte for byte.
+    district_ref find(std::string_view key) const { return lookup(key, hash(key)).plain; }
+    district_ref find(std::string_view key, hash_value h) const { return lookup(key, h).plain; }
+
     // The district of the call of `e` on `date`: the first dated entry, in
     // load order, whose range holds the date, else the plain entry's.
-    district_ref on(const call_entry& e, adif_date date) const {
-        if (e.ranges)
-            for (const dated_range& r : *e.ranges)
-                if (r.from <= date && date <= r.to)
-                    return district_ref(r.value.view());
-        return e.plain;
-    }
+    district_ref on(const call_entry& e, adif_date date) const;
     // The same from the key: its district on `date`, or the plain one when
-    // `date` is empty.
+    // there is no date.
     district_ref find(std::string_view key, hash_value h, std::optional<adif_date> date) const {
         const call_entry e = lookup(key, h);
         return date ? on(e, *date) : e.plain;
     }
 
     // Entries kept: plain ones and dated ones.
-    std::size_t size() const { return map.size() + dated_count; }
+    std::size_t size() const { return plain_count + dated_count; }
     // Of those, the dated entries.
     std::size_t dated_size() const { return dated_count; }
 
@@ -236,62 +248,103 @@ public:
     static constexpr std::size_t piece_bytes = 127;
 
 private:
+    static constexpr std::uint32_t no_ranges = 0xFFFFFFFFu;
+
     static std::uint64_t fold(std::uint64_t a, std::uint64_t b) noexcept {
         const unsigned __int128 m = static_cast<unsigned __int128>(a) * b;
         return static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
     }
-    // A key whose hash is known already: prefetch needs nothing else.
-    struct prehashed {
-        hash_value h;
-    };
-    // Keys are looked up by string_view, or as a key_type when they fit in
-    // place: both hash as hash() does.
-    struct key_hash {
-        using is_transparent = void;
-        std::size_t operator()(const key_type& k) const noexcept { return hash(k.view()); }
-        std::size_t operator()(std::string_view s) const noexcept { return hash(s); }
-        std::size_t operator()(prehashed p) const noexcept { return p.h; }
-    };
-    struct key_equal {
-        using is_transparent = void;
-        bool operator()(const key_type& a, const key_type& b) const noexcept {
-            if (a.in_place_string() && b.in_place_string())
-                return std::memcmp(a.bytes(), b.bytes(), sizeof(key_type)) == 0;
-            return a.view() == b.view();
-        }
-        bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
-        bool operator()(prehashed, std::string_view) const noexcept { return false; }
-    };
-    // A table of many entries takes its slots from transparent huge pages:
-    // lookups land at random all over it, and each small page would cost a
-    // walk of the page tables.
-    static constexpr std::size_t huge_bytes = std::size_t(4) << 20;
-    static void* allocate_bytes(std::size_t bytes);
-    static void release_bytes(void* block, std::size_t bytes) noexcept;
-    template <class T> struct slot_allocator {
-        using value_type = T;
-        slot_allocator() = default;
-        template <class U> slot_allocator(const slot_allocator<U>&) noexcept {}
-        T* allocate(std::size_t n) { return static_cast<T*>(allocate_bytes(n * sizeof(T))); }
-        void deallocate(T* p, std::size_t n) noexcept { release_bytes(p, n * sizeof(T)); }
-        template <class U> bool operator==(const slot_allocator<U>&) const noexcept { return true; }
-    };
-    using map_type = absl::flat_hash_map<key_type, value_type, key_hash, key_equal,
-                                         slot_allocator<std::pair<const key_type, value_type>>>;
-    map_type map;
 
-    // The dated entries of one call, in load order.
-    struct dated_range {
-        adif_date from;
-        adif_date to;
-        value_type value;
-        std::uint32_t file;
-        std::size_t line;
+    // A slot, one of these forms, told by its first byte b:
+    // - b == 0: empty.
+    // - b & 0x0F, in place: the key's length + 1 in the low four bits, the
+    //   value's length in bits 4 to 6, and bit 7 when the call has dated
+    //   entries. Bytes 1 to 15 hold the key, then the value; with dated
+    //   entries, bytes 13 to 15 hold the call's range directory entry (bit
+    //   23 set when it has a plain entry too).
+    // - otherwise, in the arena: b is 0x10, 0x20 when the call has a plain
+    //   entry, 0x40 when it has dated entries; byte 1 the key's length, 2
+    //   the value's, 3 eight bits of the hash, bytes 4 to 7 the range
+    //   directory entry, 8 to 15 where the key and then the value stand in
+    //   the arena.
+    struct slot {
+        unsigned char b[16];
     };
-    using dated_map_type =
-        absl::flat_hash_map<key_type, std::vector<dated_range>, key_hash, key_equal>;
-    dated_map_type dated_map;
+    static_assert(sizeof(slot) == 16);
+    static constexpr unsigned char arena_form = 0x10, has_plain = 0x20, has_dated = 0x40,
+                                   dated_in_place = 0x80;
+    static constexpr std::uint32_t plain_too = 1u << 23;
+    // Keys and values in place: key + value of at most 15 bytes, 12 with dated
+    // entries, values of at most 7.
+    static constexpr std::size_t in_place_bytes = 15, in_place_dated_bytes = 12, in_place_value = 7;
+
+    slot* cells = nullptr;
+    std::size_t capacity = 0; // slots; 0 for an empty table
+    std::size_t plain_count = 0;
     std::size_t dated_count = 0;
+    std::size_t used = 0; // slots taken
+    std::vector<char> arena;
+
+    // A dated entry: its range and where its district stands.
+    struct dated_range {
+        adif_date from, to;
+        std::uint64_t value; // offset into the arena
+        std::uint32_t value_length;
+    };
+    std::vector<dated_range> ranges;
+    // Per dated call, its ranges: ranges[first, first + count), load order.
+    struct range_span {
+        std::uint32_t first, count;
+    };
+    std::vector<range_span> directory;
+
+    // The home slot of hash `h`: its high bits scaled to the capacity.
+    std::size_t home(hash_value h) const {
+        return static_cast<std::size_t>((static_cast<unsigned __int128>(h) * capacity) >> 64);
+    }
+    // The slot of `key`, or the empty slot where its probe ends. The table
+    // must have slots, and never is full.
+    const slot* probe(std::string_view key, hash_value h) const {
+        const std::size_t n = key.size();
+        // A slot in place holding the key begins with these bytes, under
+        // this mask: the key's length + 1 in the low bits of its first byte,
+        // then the key.
+        std::uint64_t want[2] = {0, 0}, mask[2] = {0, 0};
+        const bool fits = n < in_place_bytes;
+        if (fits) {
+            unsigned char image[16] = {}, bits[16] = {};
+            image[0] = static_cast<unsigned char>(n + 1);
+            bits[0] = 0x0F;
+            if (n > 0)
+                std::memcpy(image + 1, key.data(), n);
+            std::memset(bits + 1, 0xFF, n);
+            std::memcpy(want, image, 16);
+            std::memcpy(mask, bits, 16);
+        }
+        const unsigned char print = static_cast<unsigned char>(h);
+        for (std::size_t i = home(h);;) {
+            const slot* s = cells + i;
+            const unsigned char b = s->b[0];
+            if (b == 0)
+                return s;
+            if (b & 0x0F) {
+                std::uint64_t w[2];
+                std::memcpy(w, s->b, 16);
+                if (fits && ((w[0] ^ want[0]) & mask[0]) == 0 && ((w[1] ^ want[1]) & mask[1]) == 0)
+                    return s;
+            } else if (s->b[1] == n && s->b[3] == print) {
+                std::uint64_t at;
+                std::memcpy(&at, s->b + 8, 8);
+                if (n == 0 || std::memcmp(arena.data() + at, key.data(), n) == 0)
+                    return s;
+            }
+            if (++i == capacity)
+                i = 0;
+        }
+    }
+    // The key a slot holds.
+    std::string_view key_of(const slot& s) const;
+    void release() noexcept;
 
     friend struct table_loader;
 };

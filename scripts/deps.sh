@@ -4,7 +4,7 @@
 # that is not there yet. Extra package names may be given as arguments.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev qt6-base-dev qt6-translations-l10n
-          libcurl4-openssl-dev libabsl-dev nginx-light clang libclang-rt-14-dev groff-base
+          libcurl4-openssl-dev nginx-light clang libclang-rt-14-dev groff-base
           fonts-dejavu-core fonts-noto-core desktop-file-utils appstream lintian "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds, for 64-bit Windows, the libraries Debian has no mingw-w64 build of
-# (abseil, libcurl without TLS, GoogleTest), from the same Debian source
+# (libcurl without TLS, GoogleTest), from the same Debian source
 # versions the Linux build uses, into a cache outside the repository:
 #   ${ZELMORA_WINDOWS_CACHE:-~/.cache/zelmora-windows}/<key>/prefix
 # The key names the source versions, the compiler and the flags, so a later
@@ -15,13 +15,10 @@ toolchain=$top/cmake/windows-toolchain.cmake
 
 # The versions of the Linux build's own packages.
 version_of() { dpkg-query -W -f='${source:Version}' "$1"; }
-absl_version=$(version_of libabsl-dev)
 curl_version=$(version_of libcurl4-openssl-dev)
 gtest_version=$(version_of libgtest-dev)
 compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
 
-absl_flags=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_STANDARD=20 -DABSL_PROPAGATE_CXX_STD=ON
-            -DBUILD_TESTING=OFF -DABSL_BUILD_TESTING=OFF)
 # HTTP only, static, nothing the update does not use.
 curl_flags=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF
             -DBUILD_TESTING=OFF -DHTTP_ONLY=ON -DCURL_ENABLE_SSL=OFF -DCURL_USE_OPENSSL=OFF
@@ -32,8 +29,8 @@ curl_flags=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=
 gtest_flags=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=OFF
              -DCMAKE_CXX_STANDARD=20)
 
-key=$(printf '%s\n' "$absl_version" "$curl_version" "$gtest_version" "$compiler" \
-          "${absl_flags[*]}" "${curl_flags[*]}" "${gtest_flags[*]}" "$(cat "$toolchain")" |
+key=$(printf '%s\n' "$curl_version" "$gtest_version" "$compiler" \
+          "${curl_flags[*]}" "${gtest_flags[*]}" "$(cat "$toolchain")" |
       sha256sum | cut -c1-16)
 here=$cache/$key
 prefix=$here/prefix
@@ -46,7 +43,7 @@ mkdir -p "$here/src"
 
 # Debian's source packages of the same versions.
 . "$top/scripts/windows-sources.sh"
-windows_fetch_sources "$here" "$here/src" "abseil=$absl_version" "curl=$curl_version"
+windows_fetch_sources "$here" "$here/src" "curl=$curl_version"
 
 build() { # name, source folder, flags...
     local name=$1 src=$2
@@ -56,7 +53,6 @@ build() { # name, source folder, flags...
     cmake --build "$here/build-$name" -j "$jobs" >>"$here/$name.log"
     cmake --install "$here/build-$name" >>"$here/$name.log"
 }
-build abseil "$(ls -d "$here"/src/abseil-*/)" "${absl_flags[@]}"
 build curl "$(ls -d "$here"/src/curl-*/)" "${curl_flags[@]}"
 build googletest /usr/src/googletest "${gtest_flags[@]}"
 rm -rf "$here"/build-* "$here/src"

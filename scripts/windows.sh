@@ -3,7 +3,7 @@
 # Zelmora for 64-bit Windows, cross-built on Debian 12 and tested under Wine:
 #   1. installs what it needs (mingw-w64 with POSIX threads, wine, wine64,
 #      Wine's fonts, zip, nsis, Xvfb),
-#   2. builds abseil, HTTP-only libcurl, GoogleTest and Qt for Windows into a
+#   2. builds HTTP-only libcurl, GoogleTest and Qt for Windows into a
 #      cache outside the repository (scripts/windows-libs.sh and
 #      scripts/windows-qt.sh; reused later),
 #   3. cross-builds everything, the window and zelmora-tag.exe, the tests and

@@ -2,10 +2,13 @@
 // District table loading: line pieces, CRs, Ctrl-Z, zero bytes, first entry wins.
 #include "processing/hashmapper.h"
 #include "support/tempdir.h"
+#include "table_model.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
+#include <random>
 
 using processing::hashmapper;
 using testsupport::tempdir;
@@ -467,6 +470,145 @@ TEST(DatedEntries, severalFiles_earlierFileWins) {
                      }));
     EXPECT_EQ(table.dated_size(), 4u);
     EXPECT_EQ(table.size(), 8u); // UA1BBB<2020,> is a plain entry of its key
+}
+
+} // namespace
+
+// The loader against the reference model of the loading rules, on tables
+// made to break it, read in blocks of many sizes so that every piece is cut
+// by a block's end somewhere.
+namespace {
+
+using namespace std::string_literals;
+
+struct Adversarial {
+    const char* name;
+    std::string bytes;
+};
+
+const Adversarial adversarial[] = {
+    {"crInsideKey", "UA6Z\rZZ=QX-11\r\nUA6\r\rZZZ=QX-12\n"},
+    {"crInsideValue", "UA1AAA=MO\r-01\r\n"},
+    {"crBeforeEquals", "UA1AAA\r=MO-01\r\n"},
+    {"pieceOver127", std::string(10, 'K') + "=" + std::string(130, 'v') + "\n"},
+    {"pieceOf127BeforeLf", "UA1AAA=" + std::string(120, 'v') + "\nUA2AAA=QX-01\n"},
+    {"pieceOf127BeforeCrLf", "UA1AAA=" + std::string(120, 'v') + "\r\nUA2AAA=QX-01\r\n"},
+    {"pieceOf126BeforeCrLf", "UA1AAA=" + std::string(119, 'v') + "\r\nUA2AAA=QX-01\r\n"},
+    {"equalsBeyondFirstPiece", std::string(130, 'x') + "=QX-01\n"},
+    {"crsInLongLine", std::string(100, 'k') + "\r\r\r" + std::string(40, 'k') + "=v\r\n"},
+    {"zeroInValue", "UA1AAA=QX\0-01\nUA2\0AAA=QX-02\nUA3AAA=QX-03\n"s},
+    {"zeroBeforeLf", "UA1AAA=QX-01\0\nUA2AAA=QX-02\n"s},
+    {"zeroThenCrLf", "UA1AAA=QX-01\0\r\nUA2AAA=QX-02\r\n"s},
+    {"ctrlZMidway", "UA0ZZZ=QX-30\x1AUA7ZZZ=QX-12\r\n"},
+    {"ctrlZMidLine", "UA0ZZZ=QX\x1A-30\r\n"},
+    {"ctrlZAfterCr", "UA0ZZZ=QX-30\r\x1A\n"},
+    {"loneCrs", "UA1000=QX-10\rUA1001=QX-11\rUA1002=QX-12\r"},
+    {"loneCrsOverPieces",
+     [] {
+         std::string s;
+         for (int i = 0; i < 40; ++i)
+             s += "UA" + std::to_string(1000 + i) + "=QX-" + std::to_string(10 + i) + "\r";
+         return s;
+     }()},
+    {"repeatedKeys", "UA3ZZZ=QX-14\r\nUA3ZZZ=QX-22\nUA3ZZZ\r=QX-23\n"},
+    {"noFinalLf", "UA1AAA=QX-01\r\nUA2AAA=QX-02"},
+    {"noFinalLfCrLast", "UA1AAA=QX-01\r\nUA2AAA=QX-02\r"},
+    {"emptyKeyAndValue", "=\n=QX-05\nRZ4ZZZ=\n"},
+    {"longKeysAndValues", "R9/UA9XYZ/PORTABLE=NS-12\nUA1AAA=A-VERY-LONG-VALUE\nR2ZZZ=QX-01=X\n"},
+    {"keyOfFourteenAndFifteen", "ABCDEFGHIJKLMN=1\nABCDEFGHIJKLMNO=2\nABCDEFGHIJKLM=MO-01\n"},
+    {"keyOfFifteenEmptyValue", "ABCDEFGHIJKLMNO=\nABCDEFGHIJKLMN=\nABCDEFGH=1234567\n"},
+    {"byteOrderMark", "\xEF\xBB\xBFUA1AAA=QX-01\r\n"},
+    {"datedRanges",
+     "UA1AAA=MO-01\nUA1AAA<20200101,20201231>=TB-02\nUA1AAA<20210101,>=SP-03\n"
+     "UA1BBB<,20191231>=KA-01\nUA1BBB<,20191231>=KA-02\nUA1CCC<20201231,20200101>=X\n"
+     "UA1DDD<2020,>=MO-01\nR9/UA9XYZ/PORTABLE<20200101,>=NS-12\n"
+     "R9/UA9XYZ/PORTABLE=NS-11\nUA1EEEEEEEE<,>=LONG-VALUE\n"},
+    {"datedKeyCutByPiece", std::string(120, 'k') + "<20200101,20201231>=MO-01\n"},
+    {"datedWithCrInside", "UA1AAA<2020\r0101,>=MO-01\r\n"},
+};
+
+class LoaderAgainstModel : public ::testing::TestWithParam<Adversarial> {};
+
+void expect_like_model(const tempdir& dir, const std::string& bytes) {
+    write_file(dir.file("rda.txt"), bytes);
+    for (std::size_t block : {1, 2, 3, 7, 64, 127, 128, 129, 65536}) {
+        processing::load_report report;
+        tablemodel::heard told;
+        tablemodel::listen(report, told);
+        const hashmapper table({dir.file("rda.txt")}, &report, block);
+        EXPECT_EQ(tablemodel::difference(table, report, told, bytes), "") << "blocks of " << block;
+    }
+}
+
+TEST_P(LoaderAgainstModel, adversarialTable_loadsAsModelSays) {
+    tempdir dir;
+    expect_like_model(dir, GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoaderAgainstModel, ::testing::ValuesIn(adversarial),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Tables of random pieces of those shapes, with a fixed seed.
+TEST(LoaderAgainstModel, randomTables_loadAsModelSays) {
+    const std::string parts[] = {"UA1AAA",
+                                 "RA3",
+                                 "R9/UA9XYZ/P",
+                                 "=",
+                                 "=",
+                                 "=",
+                                 "MO-01",
+                                 "TB02",
+                                 "QX-14=X",
+                                 "\r",
+                                 "\n",
+                                 "\n",
+                                 "\r\n",
+                                 "\r\n",
+                                 "\r\n",
+                                 "\0"s,
+                                 "\x1a",
+                                 "<",
+                                 ">",
+                                 ",",
+                                 "20200101",
+                                 "20201231",
+                                 " ",
+                                 "<20200101,20201231>",
+                                 "<,>",
+                                 "<20201231,20200101>",
+                                 "<2020,>",
+                                 std::string(60, 'x'),
+                                 std::string(130, 'y'),
+                                 "ABCDEFGHIJKLMNOP"};
+    std::mt19937 random(20261217);
+    tempdir dir;
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        const int count = static_cast<int>(random() % 120);
+        for (int i = 0; i < count; ++i) {
+            const std::string& part = parts[random() % std::size(parts)];
+            // A Ctrl-Z ends the data: only now and then.
+            if (part == "\x1a" && random() % 8 != 0)
+                continue;
+            bytes += part;
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        expect_like_model(dir, bytes);
+        if (HasFailure())
+            return;
+    }
+}
+
+// Many entries grow the slots past what the first block promised.
+TEST(LoaderAgainstModel, tableDenserThanItsFirstBlock_growsAndKeepsEveryEntry) {
+    tempdir dir;
+    std::string bytes = "# " + std::string(5000, '-') + "\n";
+    for (int i = 0; i < 20000; ++i)
+        bytes += "UA" + std::to_string(i) + "=MO-" + std::to_string(10 + i % 90) + "\r\n";
+    for (int i = 0; i < 3000; ++i)
+        bytes += "UA" + std::to_string(i * 7) + "<2020" + std::to_string(1001 + i % 3) + ",>=TB-" +
+                 std::to_string(10 + i % 90) + "\r\n";
+    expect_like_model(dir, bytes);
 }
 
 } // namespace
