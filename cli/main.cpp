@@ -317,8 +317,8 @@ public:
         for (const auto& [key, count] : sorted) {
             const auto& [callsign, carried, table] = key;
             std::fprintf(to, "%s %s %s %llu\n", common::escaped(callsign).c_str(),
-                         carried.empty() ? "\"\"" : common::escaped(carried).c_str(), common::escaped(table).c_str(),
-                         static_cast<unsigned long long>(count));
+                         carried.empty() ? "\"\"" : common::escaped(carried).c_str(),
+                         common::escaped(table).c_str(), static_cast<unsigned long long>(count));
         }
     }
 
@@ -553,8 +553,9 @@ int count_districts(const options& opts, const processing::hashmapper& table) {
             processing::progress hooks;
             hooks.begin = [&](std::int64_t n) { bar.begin(n); };
             hooks.advance = [&](std::int64_t n) { bar.advance(n); };
-            auto source = log == standard_stream ? processing::file_source(fileio::standard_input(), false)
-                                                 : processing::file_source(log);
+            auto source = log == standard_stream
+                              ? processing::file_source(fileio::standard_input(), false)
+                              : processing::file_source(log);
             r = processing::count_districts(std::move(source), &table, summary, std::move(hooks));
         }
         if (r.status == processing::run_status::done)

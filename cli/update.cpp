@@ -51,7 +51,6 @@ bool parse_seconds(const char* text, std::chrono::milliseconds& out) {
     return true;
 }
 
-
 // Reads the arguments after the program name; false with a message for bad usage.
 bool parse(int argc, char** argv, options& o) {
     for (int i = 1; i < argc; ++i) {

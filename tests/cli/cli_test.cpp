@@ -880,9 +880,9 @@ TEST_F(Cli, tableWithEntriesNotDistricts_warnsOnceAndTags) {
     write_file(dir.file("b.adi"), one_contact);
     auto o = tag({"-q", dir.file("a.adi"), dir.file("b.adi")});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, report_text("zelmora-tag: warning: 2 entries of the district table " +
-                                 table + " are not RDA districts (zelmora-tag --check-table " +
-                                 table + " lists them)\n"));
+    EXPECT_EQ(o.err, report_text("zelmora-tag: warning: 2 entries of the district table " + table +
+                                 " are not RDA districts (zelmora-tag --check-table " + table +
+                                 " lists them)\n"));
     EXPECT_EQ(read_file(dir.file("a_RDA.adi")), one_contact_tagged);
     EXPECT_EQ(read_file(dir.file("b_RDA.adi")), one_contact_tagged);
 }
@@ -1181,7 +1181,8 @@ TEST_P(CliReserved, deviceNameAsLog_cannotOpenExitThree) {
 
     auto counted = tag({"--districts", log});
     EXPECT_EQ(counted.status, 3);
-    EXPECT_TRUE(contains(counted.err, "cannot open " + log + ": Not a regular file")) << counted.err;
+    EXPECT_TRUE(contains(counted.err, "cannot open " + log + ": Not a regular file"))
+        << counted.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CliReserved, ::testing::ValuesIn(reserved_names),
@@ -1231,9 +1232,9 @@ TEST_P(CliLetterCase, outputThatIsAnotherLogInOtherLetters_isRefused) {
     if (c.other_there) {
         EXPECT_EQ(read_file(dir.file("a_rda.adi")), "my second log " + one_contact);
         EXPECT_EQ(read_file(dir.file("a_rda_RDA.adi")), "my second log " + one_contact_tagged);
-        EXPECT_EQ(names_in(dir.path()),
-                  (std::vector<std::string>{"A.ADI", "a_rda.adi", "a_rda_RDA.adi", "rda.txt",
-                                            "sub"}));
+        EXPECT_EQ(
+            names_in(dir.path()),
+            (std::vector<std::string>{"A.ADI", "a_rda.adi", "a_rda_RDA.adi", "rda.txt", "sub"}));
     } else {
         const std::string& other = c.logs[0] == "A.ADI" ? c.logs[1] : c.logs[0];
         EXPECT_TRUE(contains(o.err, "cannot open " + dir.file(other))) << o.err;
@@ -1257,8 +1258,8 @@ TEST(CliHelp, portableCopy_namesItsOwnFolder) {
                                utf8_path(in.program));
     auto o = run(dir, {"--help"}, in);
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(o.out.ends_with(report_text(
-        "\nFiles: rda.txt and Config.ini beside the program, in " + folder + "\\\n")))
+    EXPECT_TRUE(o.out.ends_with(
+        report_text("\nFiles: rda.txt and Config.ini beside the program, in " + folder + "\\\n")))
         << o.out;
 }
 #endif

@@ -89,7 +89,9 @@ protected:
         return run(args);
     }
 
-    std::string url() const { return server->url(); }
+    std::string url() const {
+        return server->url();
+    }
 
     std::vector<std::string> methods() const {
         std::vector<std::string> seen;
@@ -253,7 +255,8 @@ TEST_F(CliUpdate, settingsRefused_exitsThirteenTableInPlace) {
 }
 
 // A --url that is no plain http address with a host is bad usage, found
-// before any request, and is echoed with control bytes and DEL escaped. Well-formed ones go on to the request (nothing listens: 10).
+// before any request, and is echoed with control bytes and DEL escaped. Well-formed ones go on to
+// the request (nothing listens: 10).
 TEST_F(CliUpdate, malformedUrl_exitsTwoEchoedEscaped) {
     const std::string port = std::to_string(http_test::dead_port());
     struct UrlCase {

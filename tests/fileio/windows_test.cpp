@@ -338,9 +338,9 @@ std::string death_test_folder(std::optional<tempdir>& own) {
     const DWORD n = ::GetEnvironmentVariableW(L"ZELMORA_TEST_FOLDER", given, 1024);
     if (n > 0 && n < 1024) {
         std::string utf8(4 * n, '\0');
-        utf8.resize(static_cast<std::size_t>(::WideCharToMultiByte(
-            CP_UTF8, 0, given, static_cast<int>(n), utf8.data(), static_cast<int>(utf8.size()),
-            nullptr, nullptr)));
+        utf8.resize(static_cast<std::size_t>(
+            ::WideCharToMultiByte(CP_UTF8, 0, given, static_cast<int>(n), utf8.data(),
+                                  static_cast<int>(utf8.size()), nullptr, nullptr)));
         return utf8;
     }
     own.emplace();

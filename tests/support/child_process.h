@@ -127,9 +127,10 @@ inline std::wstring environment_with(const std::vector<std::pair<std::string, st
     for (const std::wstring& entry : entries) {
         bool replaced = false;
         for (const auto& [name, value] : env)
-            replaced = replaced || (entry.size() > name.size() && entry[name.size()] == L'=' &&
-                                    ::CompareStringOrdinal(entry.c_str(), static_cast<int>(name.size()),
-                                                           wide(name).c_str(), -1, TRUE) == CSTR_EQUAL);
+            replaced =
+                replaced || (entry.size() > name.size() && entry[name.size()] == L'=' &&
+                             ::CompareStringOrdinal(entry.c_str(), static_cast<int>(name.size()),
+                                                    wide(name).c_str(), -1, TRUE) == CSTR_EQUAL);
         if (!replaced)
             out += entry + L'\0';
     }
@@ -182,10 +183,10 @@ inline child_outcome run_child(const child_start& start, const std::string& out_
     // Only the child's end is inherited: with the writing end in the child,
     // its standard input would never end.
     ::SetHandleInformation(writer.get(), HANDLE_FLAG_INHERIT, 0);
-    inherited_handle in_file(start.stdin_file.empty()
-                                 ? INVALID_HANDLE_VALUE
-                                 : detail::open_for_child(start.stdin_file, GENERIC_READ,
-                                                          OPEN_EXISTING));
+    inherited_handle in_file(
+        start.stdin_file.empty()
+            ? INVALID_HANDLE_VALUE
+            : detail::open_for_child(start.stdin_file, GENERIC_READ, OPEN_EXISTING));
     // Opened as a shell opens what it redirects to: the file can be written
     // and its attributes (its identity) read.
     inherited_handle out(
@@ -221,10 +222,10 @@ inline child_outcome run_child(const child_start& start, const std::string& out_
     std::wstring line = detail::command_line(start.program, start.args);
     std::wstring environment = detail::environment_with(start.env);
     PROCESS_INFORMATION process{};
-    const BOOL created = ::CreateProcessW(
-        detail::wide(start.program).c_str(), line.data(), nullptr, nullptr, TRUE,
-        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, environment.data(), nullptr,
-        &info.StartupInfo, &process);
+    const BOOL created =
+        ::CreateProcessW(detail::wide(start.program).c_str(), line.data(), nullptr, nullptr, TRUE,
+                         CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                         environment.data(), nullptr, &info.StartupInfo, &process);
     const DWORD create_error = ::GetLastError();
     ::DeleteProcThreadAttributeList(attributes);
     in_pipe.close();
@@ -279,8 +280,8 @@ inline child_outcome run_child(const child_start& start, const std::string& out_
     for (char** e = environ; *e; ++e) {
         bool replaced = false;
         for (const auto& [name, value] : start.env)
-            replaced = replaced ||
-                       (std::strncmp(*e, name.c_str(), name.size()) == 0 && (*e)[name.size()] == '=');
+            replaced = replaced || (std::strncmp(*e, name.c_str(), name.size()) == 0 &&
+                                    (*e)[name.size()] == '=');
         if (!replaced)
             envp.push_back(*e);
     }
