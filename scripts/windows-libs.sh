@@ -34,6 +34,16 @@ key=$(printf '%s\n' "$curl_version" "$gtest_version" "$compiler" \
       sha256sum | cut -c1-16)
 here=$cache/$key
 prefix=$here/prefix
+# One build of an entry at a time: a second run (another worktree, another
+# user of the cache) waits for the first and then reuses what it built,
+# instead of removing a half-built entry under it. The lock is held until
+# this script ends.
+mkdir -p "$cache"
+exec {lock}>"$here.lock"
+if ! flock -n "$lock"; then
+    echo "$(basename "$0"): waiting for another run that is building $here" >&2
+    flock "$lock"
+fi
 if [ -e "$here/done" ]; then
     echo "$prefix"
     exit 0

@@ -42,6 +42,16 @@ key=$(printf '%s\n' "$qt_version" "$compiler" "${qt_flags[*]}" "$(cat "$toolchai
       sha256sum | cut -c1-16)
 here=$cache/qt-$key
 prefix=$here/prefix
+# One build of an entry at a time: a second run (another worktree, another
+# user of the cache) waits for the first and then reuses what it built,
+# instead of removing a half-built entry under it. The lock is held until
+# this script ends.
+mkdir -p "$cache"
+exec {lock}>"$here.lock"
+if ! flock -n "$lock"; then
+    echo "$(basename "$0"): waiting for another run that is building $here" >&2
+    flock "$lock"
+fi
 if [ -e "$here/done" ]; then
     echo "$prefix"
     exit 0
