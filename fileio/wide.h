@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 inside, UTF-16 at the Windows API: the conversions, the long-path
-// form of a name, the names Windows reserves for devices, and Windows errors
-// as errno values. Internal to fileio; Windows only.
+// form of a name, the names Windows reserves for devices (reserved_name.h),
+// and Windows errors as errno values. Internal to fileio; Windows only.
 #pragma once
+
+#include "reserved_name.h"
 
 #include <string>
 #include <string_view>
@@ -18,11 +20,6 @@ std::string to_utf8(std::wstring_view utf16);
 // The name to hand the API: as it stands while it is short, else made
 // absolute in the "\\?\" form that lifts the 260-character limit.
 std::wstring system_path(const std::string& utf8);
-
-// Whether the last part of `path` is a name Windows keeps for a device
-// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any letter case, with
-// or without an extension): opening it reaches the device, not a file.
-bool is_reserved_name(std::string_view path);
 
 // A Windows error code as the errno value that tells the same (in_use for
 // a file another program holds).

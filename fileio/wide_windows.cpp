@@ -55,25 +55,6 @@ std::wstring system_path(const std::string& utf8) {
     return L"\\\\?\\" + full;
 }
 
-bool is_reserved_name(std::string_view path) {
-    const std::size_t slash = path.find_last_of("/\\:");
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    // The device is reached whatever follows the first dot, and blanks before
-    // it do not count.
-    name = name.substr(0, name.find('.'));
-    while (!name.empty() && name.back() == ' ')
-        name.remove_suffix(1);
-    std::string upper;
-    for (char c : name)
-        upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
-        upper == "CONOUT$")
-        return true;
-    return upper.size() == 4 &&
-           (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
-           upper[3] >= '1' && upper[3] <= '9';
-}
-
 int errno_from(unsigned long windows_error) {
     switch (windows_error) {
     case ERROR_FILE_NOT_FOUND:

@@ -76,6 +76,7 @@ const OpenCase open_cases[] = {
     {"com1WithExtension", "COM1.txt", false, fileio::not_regular_file},
     {"lpt9", "Lpt9.log", false, fileio::not_regular_file},
     {"auxBlankBeforeDot", "aux .adi", false, fileio::not_regular_file},
+    {"comSuperscriptTwo", "COM\xC2\xB2.adi", false, fileio::not_regular_file},
     {"com10IsAFile", "COM10.adi", true, 0},
     {"nullIsAFile", "nullog.adi", true, 0},
 };
