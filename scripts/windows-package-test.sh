@@ -10,6 +10,12 @@
 #     tags the example with the table in %APPDATA%\Zelmora, as the Linux build
 #     does; the uninstaller (/S) removes the program and leaves the user's
 #     rda.txt and Config.ini;
+#   - it refuses (exit status 2, nothing written) a folder of the user's that
+#     holds files of the names it installs (README.md, LICENSE, qt.conf) and
+#     others, and an earlier installation's folder once the user has put
+#     files of their own there; it installs into a new folder and over its own
+#     installation; the uninstaller then removes only the files the
+#     installation recorded and keeps the user's with their bytes;
 #   - the portable zip holds exactly the expected files; unpacked into a
 #     folder of the user's, both programs start from it, the window loads no
 #     DLL but the system's and the zip's, every DLL of the zip is loaded, and
@@ -134,6 +140,87 @@ for _ in $(seq 100); do [ -e "$installed" ] || break; sleep 0.1; done
 for file in rda.txt Config.ini; do
     [ -f "$app_data/Zelmora/$file" ] || fail "uninstall: the user's $file is gone"
 done
+
+# --- The setup program and the user's own folders ----------------------
+# It installs only into a new or empty folder or over its own earlier
+# installation, and removes only what its installation recorded.
+fresh_prefix "$work/wine-folders"
+app_data=$(windows_folder APPDATA)
+# The files of a folder with their bytes, folders marked: the state to keep.
+state_of() { # folder
+    (cd "$1" && find . -mindepth 1 | LC_ALL=C sort | while read -r name; do
+        if [ -d "$name" ]; then echo "$name/"; else echo "$name $(sha256sum <"$name" | cut -c1-16)"; fi
+    done)
+}
+# Runs the setup program silently into `folder` (Unix path); its exit status.
+setup_into() { # folder
+    local status=0
+    wine "$setup" /S "/D=$(winepath -w "$1")" || status=$?
+    wineserver -w
+    return "$status"
+}
+uninstall_entry_exists() {
+    wine reg query "$key" >/dev/null 2>&1
+}
+
+# A folder of the user's that holds files of the names the program installs.
+mine="$work/Мои_файлы"
+mkdir -p "$mine"
+printf 'My own README\r\n' >"$mine/README.md"
+printf 'My own licence\n' >"$mine/LICENSE"
+printf '[Paths]\nPrefix = C:/Qt\n' >"$mine/qt.conf"
+printf 'Заметки\n' >"$mine/notes.txt"
+before=$(state_of "$mine")
+status=0
+setup_into "$mine" || status=$?
+[ "$status" = 2 ] || fail "setup into a folder of the user's: exit status $status, not 2"
+[ "$(state_of "$mine")" = "$before" ] ||
+    fail "setup into a folder of the user's changed it: $(diff <(echo "$before") <(state_of "$mine") || true)"
+! uninstall_entry_exists || fail "setup into a folder of the user's: an uninstall entry was written"
+[ ! -e "$app_data/Microsoft/Windows/Start Menu/Programs/Zelmora.lnk" ] ||
+    fail "setup into a folder of the user's: a Start-menu entry was made"
+# A file of the record's name that is no record of this program is the
+# user's too.
+printf 'README.md\r\nLICENSE\r\n' >"$mine/installed-files.txt"
+before=$(state_of "$mine")
+status=0
+setup_into "$mine" || status=$?
+[ "$status" = 2 ] || fail "setup into a folder with a foreign installed-files.txt: exit status $status"
+[ "$(state_of "$mine")" = "$before" ] || fail "setup changed a folder with a foreign installed-files.txt"
+
+# A new folder: installed; over itself again (an update): installed; once
+# the user has put files of their own there: refused. The uninstaller then
+# removes the program's files and the folders left empty, and keeps the
+# user's files and the folders that hold them.
+programs="$work/Программы/Zelmora"
+status=0
+setup_into "$programs" || status=$?
+[ "$status" = 0 ] || fail "setup into a new folder: exit status $status"
+installed_state=$(state_of "$programs")
+[ -f "$programs/zelmora.exe" ] && [ -f "$programs/platforms/qwindows.dll" ] ||
+    fail "setup into a new folder: the program is missing: $installed_state"
+status=0
+setup_into "$programs" || status=$?
+[ "$status" = 0 ] || fail "setup over its own installation: exit status $status"
+[ "$(state_of "$programs")" = "$installed_state" ] ||
+    fail "setup over its own installation: $(diff <(echo "$installed_state") <(state_of "$programs") || true)"
+printf 'My notes\n' >"$programs/notes.txt"
+printf 'my plugin\n' >"$programs/platforms/mine.dll"
+before=$(state_of "$programs")
+status=0
+setup_into "$programs" || status=$?
+[ "$status" = 2 ] || fail "setup over an installation with the user's files: exit status $status, not 2"
+[ "$(state_of "$programs")" = "$before" ] || fail "setup over an installation with the user's files changed it"
+wine "$programs/uninstall.exe" /S
+wineserver -w
+for _ in $(seq 100); do [ -e "$programs/uninstall.exe" ] || break; sleep 0.1; done
+left=$(state_of "$programs")
+expected_left="./notes.txt $(printf 'My notes\n' | sha256sum | cut -c1-16)
+./platforms/
+./platforms/mine.dll $(printf 'my plugin\n' | sha256sum | cut -c1-16)"
+[ "$left" = "$expected_left" ] ||
+    fail "uninstall with the user's files: $(diff <(echo "$expected_left") <(echo "$left") || true)"
+! uninstall_entry_exists || fail "uninstall with the user's files: the uninstall entry is left"
 
 # --- The portable zip -----------------------------------------------------
 expected_list='LICENSE
