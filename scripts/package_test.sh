@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The package test: builds both packages (scripts/package.sh), checks their
 # file lists and the .deb's dependencies, validates the desktop entry and the
-# AppStream metainfo, runs lintian on the .deb (no errors allowed), and starts
-# both copies from their unpacked files to see where they keep their files.
+# AppStream metainfo, runs lintian on the .deb (no errors allowed), starts
+# both copies from their unpacked files to see where they keep their files,
+# and checks that the packages the README names for the portable copy bring
+# every library it loads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/package.sh
@@ -79,6 +81,28 @@ tar -xzf "$tgz" -C "$work/portable"
 folder=$work/portable/zelmora-${version}-portable-linux-x86_64
 env -i HOME="$home" PATH=/usr/bin:/bin "$folder/zelmora-tag" --help | grep -q "beside the program, in $folder/" ||
     fail "the portable zelmora-tag does not name its own folder"
+
+# Every library the portable copy loads comes with the packages the README
+# names for it, or with what those depend on.
+needs=$(sed -n 's/.*`apt-get install \(libqt6widgets6[^`]*\)`.*/\1/p' README.md | head -n 1)
+if [ -z "$needs" ]; then
+    fail "README.md names no packages for the portable copy (apt-get install libqt6widgets6 ...)"
+else
+    # shellcheck disable=SC2086
+    closure=$(apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
+                  --no-breaks --no-replaces --no-enhances $needs | grep -v '^ ' | sed 's/:.*//' | sort -u)
+    libraries=$(ldd "$folder/zelmora" "$folder/zelmora-tag" | awk '$2 == "=>" && $3 ~ /^\// {print $3}' |
+                sort -u)
+    for library in $libraries; do
+        # dpkg knows a file by the name its package gave it, with or
+        # without /usr in front (the machine's /lib is /usr/lib).
+        real=$(realpath "$library")
+        package=$(dpkg -S "$library" "$real" "${library#/usr}" "/usr${library#/usr}" "${real#/usr}" \
+                      "/usr${real#/usr}" 2>/dev/null | head -n 1 | sed 's/[:,].*//')
+        grep -qx "$package" <<<"$closure" ||
+            fail "the portable copy needs $(basename "$library") (package ${package:-unknown}), which apt-get install $needs does not bring"
+    done
+fi
 
 if ((failed)); then
     exit 1

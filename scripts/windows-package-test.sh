@@ -96,55 +96,12 @@ window_keeps_running() { # exe, trace file
 
 # --- The setup program ----------------------------------------------------
 fresh_prefix "$work/wine-setup"
-wine "$setup" /S
-wineserver -w
-local_app_data=$(windows_folder LOCALAPPDATA)
-app_data=$(windows_folder APPDATA)
-installed=$local_app_data/Programs/Zelmora
-for file in zelmora.exe zelmora-tag.exe uninstall.exe Qt6Core.dll platforms/qwindows.dll; do
-    [ -f "$installed/$file" ] || fail "setup: $installed/$file missing"
-done
-[ -f "$app_data/Microsoft/Windows/Start Menu/Programs/Zelmora.lnk" ] ||
-    fail "setup: no Start-menu entry"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zelmora'
-for value in DisplayVersion:"$version" Publisher:"Zelmora developers"; do
-    wine reg query "$key" /v "${value%%:*}" 2>/dev/null | tr -d '\r' | grep -q "${value#*:}\$" ||
-        fail "setup: the uninstall entry lacks ${value%%:*} ${value#*:}"
-done
-for extension in .adi .adif; do
-    wine reg query "HKCU\\Software\\Classes\\$extension\\OpenWithProgids" /v Zelmora.ADIF \
-        >/dev/null 2>&1 || fail "setup: no Open with Zelmora for $extension"
-done
-wine reg query 'HKCU\Software\Classes\Zelmora.ADIF\shell\open\command' /ve 2>/dev/null |
-    tr -d '\r' | grep -qF 'zelmora.exe" "%1"' || fail "setup: no open command"
 
-# The installed copy keeps its files in %APPDATA%\Zelmora.
-help=$(wine "$installed/zelmora-tag.exe" --help 2>&1 | tr -d '\r')
-grep -q 'AppData.Roaming.Zelmora' <<<"$help" || fail "installed zelmora-tag --help: $help"
-mkdir -p "$app_data/Zelmora" "$work/user"
-cp examples/rda.txt "$app_data/Zelmora/rda.txt"
-tags_as_linux "$installed/zelmora-tag.exe" installed installed
-window_keeps_running "$installed/zelmora.exe" "$work/installed-start.log"
-[ -f "$app_data/Zelmora/Config.ini" ] || fail "installed zelmora.exe: no Config.ini in %APPDATA%\\Zelmora"
-
-wine "$installed/uninstall.exe" /S
-wineserver -w
-# The uninstaller runs from a copy of itself that ends after the original.
-for _ in $(seq 100); do [ -e "$installed" ] || break; sleep 0.1; done
-[ ! -e "$installed" ] || fail "uninstall: $installed is left: $(cd "$installed" && find . | head)"
-[ ! -e "$app_data/Microsoft/Windows/Start Menu/Programs/Zelmora.lnk" ] ||
-    fail "uninstall: the Start-menu entry is left"
-! wine reg query "$key" >/dev/null 2>&1 || fail "uninstall: the uninstall entry is left"
-! wine reg query 'HKCU\Software\Classes\Zelmora.ADIF' >/dev/null 2>&1 ||
-    fail "uninstall: the Zelmora.ADIF class is left"
-for file in rda.txt Config.ini; do
-    [ -f "$app_data/Zelmora/$file" ] || fail "uninstall: the user's $file is gone"
-done
-
-# --- The setup program and the user's own folders ----------------------
+# The setup program and the user's own folders.
 # It installs only into a new or empty folder or over its own earlier
-# installation, and removes only what its installation recorded.
-fresh_prefix "$work/wine-folders"
+# installation, and removes only what its installation recorded. (First, in
+# the fresh prefix: the installation into the default folder follows.)
 app_data=$(windows_folder APPDATA)
 # The files of a folder with their bytes, folders marked: the state to keep.
 state_of() { # folder
@@ -221,6 +178,51 @@ expected_left="./notes.txt $(printf 'My notes\n' | sha256sum | cut -c1-16)
 [ "$left" = "$expected_left" ] ||
     fail "uninstall with the user's files: $(diff <(echo "$expected_left") <(echo "$left") || true)"
 ! uninstall_entry_exists || fail "uninstall with the user's files: the uninstall entry is left"
+
+# The installation into the default folder.
+wine "$setup" /S
+wineserver -w
+local_app_data=$(windows_folder LOCALAPPDATA)
+app_data=$(windows_folder APPDATA)
+installed=$local_app_data/Programs/Zelmora
+for file in zelmora.exe zelmora-tag.exe uninstall.exe Qt6Core.dll platforms/qwindows.dll; do
+    [ -f "$installed/$file" ] || fail "setup: $installed/$file missing"
+done
+[ -f "$app_data/Microsoft/Windows/Start Menu/Programs/Zelmora.lnk" ] ||
+    fail "setup: no Start-menu entry"
+for value in DisplayVersion:"$version" Publisher:"Zelmora developers"; do
+    wine reg query "$key" /v "${value%%:*}" 2>/dev/null | tr -d '\r' | grep -q "${value#*:}\$" ||
+        fail "setup: the uninstall entry lacks ${value%%:*} ${value#*:}"
+done
+for extension in .adi .adif; do
+    wine reg query "HKCU\\Software\\Classes\\$extension\\OpenWithProgids" /v Zelmora.ADIF \
+        >/dev/null 2>&1 || fail "setup: no Open with Zelmora for $extension"
+done
+wine reg query 'HKCU\Software\Classes\Zelmora.ADIF\shell\open\command' /ve 2>/dev/null |
+    tr -d '\r' | grep -qF 'zelmora.exe" "%1"' || fail "setup: no open command"
+
+# The installed copy keeps its files in %APPDATA%\Zelmora.
+help=$(wine "$installed/zelmora-tag.exe" --help 2>&1 | tr -d '\r')
+grep -q 'AppData.Roaming.Zelmora' <<<"$help" || fail "installed zelmora-tag --help: $help"
+mkdir -p "$app_data/Zelmora" "$work/user"
+cp examples/rda.txt "$app_data/Zelmora/rda.txt"
+tags_as_linux "$installed/zelmora-tag.exe" installed installed
+window_keeps_running "$installed/zelmora.exe" "$work/installed-start.log"
+[ -f "$app_data/Zelmora/Config.ini" ] || fail "installed zelmora.exe: no Config.ini in %APPDATA%\\Zelmora"
+
+wine "$installed/uninstall.exe" /S
+wineserver -w
+# The uninstaller runs from a copy of itself that ends after the original.
+for _ in $(seq 100); do [ -e "$installed" ] || break; sleep 0.1; done
+[ ! -e "$installed" ] || fail "uninstall: $installed is left: $(cd "$installed" && find . | head)"
+[ ! -e "$app_data/Microsoft/Windows/Start Menu/Programs/Zelmora.lnk" ] ||
+    fail "uninstall: the Start-menu entry is left"
+! wine reg query "$key" >/dev/null 2>&1 || fail "uninstall: the uninstall entry is left"
+! wine reg query 'HKCU\Software\Classes\Zelmora.ADIF' >/dev/null 2>&1 ||
+    fail "uninstall: the Zelmora.ADIF class is left"
+for file in rda.txt Config.ini; do
+    [ -f "$app_data/Zelmora/$file" ] || fail "uninstall: the user's $file is gone"
+done
 
 # --- The portable zip -----------------------------------------------------
 expected_list='LICENSE

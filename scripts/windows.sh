@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Zelmora for 64-bit Windows, cross-built on Debian 12 and tested under Wine:
-#   1. installs what it needs (mingw-w64 with POSIX threads, wine, wine64,
-#      Wine's fonts, zip, nsis, Xvfb),
+#   1. installs what it needs (scripts/deps.sh --run --windows: the Linux
+#      build's packages, mingw-w64 with POSIX threads, wine, wine64, Wine's
+#      fonts, zip, nsis, Xvfb, dpkg-dev for Debian's source packages),
 #   2. builds HTTP-only libcurl, GoogleTest and Qt for Windows into a
 #      cache outside the repository (scripts/windows-libs.sh and
 #      scripts/windows-qt.sh; reused later),
@@ -18,25 +19,28 @@
 #   6. tests both packages under Wine in fresh Wine prefixes
 #      (scripts/windows-package-test.sh).
 # The Linux build used in step 4 is ${ZELMORA_LINUX_BUILD:-build}; its
-# zelmora-tag is built there when missing.
+# zelmora-tag is built there when missing. Each step prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 jobs=$(nproc)
 
-need=()
-for package in g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine zip unzip nsis xvfb xauth \
-    xdotool; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
-        need+=("$package")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+# Each step prints its time: windows.sh: <step>: <seconds> s.
+step_from=$SECONDS
+step_done() { # name
+    printf 'windows.sh: %-16s %5d s\n' "$1:" $((SECONDS - step_from))
+    step_from=$SECONDS
+}
+
+# The Linux packages of the build (Debian's moc, rcc and uic, the Linux
+# zelmora-tag to compare with) and of the Windows one.
+bash scripts/deps.sh --run --windows
+step_done "debian packages"
 
 prefix=$(bash scripts/windows-libs.sh | tail -n 1)
+step_done libraries
 qt=$(bash scripts/windows-qt.sh | tail -n 1)
+step_done qt
 out=$top/build-windows
 
 # One Wine prefix of the build's own, one server kept running for all tests.
@@ -49,19 +53,25 @@ trap 'wineserver -k || true' EXIT
 wine wineboot --init </dev/null >/dev/null 2>&1 || true
 
 # Qt's host tools (moc, rcc, uic) are Debian's own, of the same version.
+# Release without debug information, at -O2 (at -O3 mingw-w64's GCC 12 warns
+# falsely, -Wrestrict, in std::string).
 windows_build=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/windows-toolchain.cmake"
                "-DZELMORA_WINDOWS_PREFIX=$prefix;$qt" -DQT_HOST_PATH=/usr
                "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(gcc -print-multiarch)/cmake"
-               -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMORA_WERROR=ON)
+               -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+               -DZELMORA_WERROR=ON)
 cmake -S . -B "$out" "${windows_build[@]}"
 cmake --build "$out" -j "$jobs"
+step_done build
 ctest --test-dir "$out" --output-on-failure --no-tests=error -j "$jobs"
+step_done ctest
 
 # The same bytes from both builds, on every log at hand.
 linux=${ZELMORA_LINUX_BUILD:-build}
 if [ ! -x "$linux/cli/zelmora-tag" ]; then
     [ -e "$linux/CMakeCache.txt" ] ||
-        cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMORA_WERROR=ON
+        cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DZELMORA_TESTS=OFF -DZELMORA_WERROR=ON
     cmake --build "$linux" -j "$jobs" --target zelmora-tag
 fi
 compare=$out/compare
@@ -95,11 +105,13 @@ for log in "${logs[@]}"; do
 done
 [ "$failed" = 0 ] || exit 1
 echo "windows.sh: ${#logs[@]} logs tagged byte-identically by both builds"
+step_done comparison
 
 # The installed copy keeps its files in %APPDATA%\Zelmora\: its own build of
 # the two programs.
 cmake -S . -B "$out/installed" "${windows_build[@]}" -DZELMORA_INSTALLED=ON -DZELMORA_TESTS=OFF
 cmake --build "$out/installed" -j "$jobs" --target zelmora zelmora-tag
+step_done "installed build"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 runtime=$out/runtime
@@ -135,29 +147,11 @@ echo "windows.sh: $out/$package.zip"
 # The setup program, from the installed copy's folder.
 installer=$out/setup
 stage "$out/installed" "$installer/files"
-(cd "$installer/files" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$installer/list"
-{
-    while read -r file; do
-        folder=$(dirname "$file")
-        [ "$folder" = . ] && folder= || folder="\\${folder//\//\\}"
-        printf 'SetOutPath "$INSTDIR%s"\nFile "%s"\n' "$folder" "$installer/files/$file"
-    done <"$installer/list"
-    echo 'SetOutPath "$INSTDIR"'
-} >"$installer/files.nsh"
-{
-    while read -r file; do
-        printf 'Delete "$INSTDIR\\%s"\n' "${file//\//\\}"
-    done <"$installer/list"
-    (cd "$installer/files" && find . -mindepth 1 -type d | sed 's|^\./||' | LC_ALL=C sort -r) |
-        while read -r folder; do printf 'RMDir "$INSTDIR\\%s"\n' "${folder//\//\\}"; done
-} >"$installer/unfiles.nsh"
-size_kb=$(du -sk "$installer/files" | cut -f1)
 setup=$out/zelmora-$version-setup.exe
-makensis -V2 -DVERSION="$version" -DVERSION4="$version.0.0" -DSIZE_KB="$size_kb" \
-    -DICON="$top/data/icons/zelmora.ico" -DSTAGE="$installer/files" \
-    -DFILES="$installer/files.nsh" -DUNFILES="$installer/unfiles.nsh" -DOUTFILE="$setup" \
-    data/windows/zelmora.nsi
+bash scripts/windows-setup.sh "$installer/files" "$setup" "$version"
 echo "windows.sh: $setup"
+step_done "zip and setup"
 
 wineserver -k || true
 bash scripts/windows-package-test.sh "$out"
+step_done "package test"
