@@ -18,6 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# ctest runs the Windows test programs through Wine.
+# ctest runs the Windows test programs through Wine, and so does GoogleTest's
+# listing of a binary's tests at build time: through scripts/wine-run.sh,
+# which starts a program again when Wine failed to start it (and only then).
 find_program(ZELMORA_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ZELMORA_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)

@@ -49,6 +49,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A program under Wine, started again when Wine failed to start it.
+run_wine() {
+    "$top/scripts/wine-run.sh" "$@"
+}
+
 fresh_prefix() { # folder
     wineserver -k 2>/dev/null || true
     export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -71,7 +76,7 @@ cp examples/sample.adi "$expected/"
 # Linux build's bytes; `what` names the copy in a failure.
 tags_as_linux() { # exe, name, what
     cp examples/sample.adi "$work/user/$2.adi"
-    wine "$1" -q "$(winepath -w "$work/user/$2.adi")" || fail "$3 zelmora-tag.exe failed"
+    run_wine "$1" -q "$(winepath -w "$work/user/$2.adi")" || fail "$3 zelmora-tag.exe failed"
     cmp -s "$work/user/$2_RDA.adi" "$expected/sample_RDA.adi" ||
         fail "$3 zelmora-tag.exe: the output differs from the Linux build's"
 }
@@ -112,12 +117,12 @@ state_of() { # folder
 # Runs the setup program silently into `folder` (Unix path); its exit status.
 setup_into() { # folder
     local status=0
-    wine "$setup" /S "/D=$(winepath -w "$1")" || status=$?
+    run_wine "$setup" /S "/D=$(winepath -w "$1")" || status=$?
     wineserver -w
     return "$status"
 }
 uninstall_entry_exists() {
-    wine reg query "$key" >/dev/null 2>&1
+    run_wine reg query "$key" >/dev/null 2>&1
 }
 
 # A folder of the user's that holds files of the names the program installs.
@@ -168,7 +173,7 @@ status=0
 setup_into "$programs" || status=$?
 [ "$status" = 2 ] || fail "setup over an installation with the user's files: exit status $status, not 2"
 [ "$(state_of "$programs")" = "$before" ] || fail "setup over an installation with the user's files changed it"
-wine "$programs/uninstall.exe" /S
+run_wine "$programs/uninstall.exe" /S
 wineserver -w
 for _ in $(seq 100); do [ -e "$programs/uninstall.exe" ] || break; sleep 0.1; done
 left=$(state_of "$programs")
@@ -180,7 +185,7 @@ expected_left="./notes.txt $(printf 'My notes\n' | sha256sum | cut -c1-16)
 ! uninstall_entry_exists || fail "uninstall with the user's files: the uninstall entry is left"
 
 # The installation into the default folder.
-wine "$setup" /S
+run_wine "$setup" /S
 wineserver -w
 local_app_data=$(windows_folder LOCALAPPDATA)
 app_data=$(windows_folder APPDATA)
@@ -191,18 +196,18 @@ done
 [ -f "$app_data/Microsoft/Windows/Start Menu/Programs/Zelmora.lnk" ] ||
     fail "setup: no Start-menu entry"
 for value in DisplayVersion:"$version" Publisher:"Zelmora developers"; do
-    wine reg query "$key" /v "${value%%:*}" 2>/dev/null | tr -d '\r' | grep -q "${value#*:}\$" ||
+    run_wine reg query "$key" /v "${value%%:*}" 2>/dev/null | tr -d '\r' | grep -q "${value#*:}\$" ||
         fail "setup: the uninstall entry lacks ${value%%:*} ${value#*:}"
 done
 for extension in .adi .adif; do
-    wine reg query "HKCU\\Software\\Classes\\$extension\\OpenWithProgids" /v Zelmora.ADIF \
+    run_wine reg query "HKCU\\Software\\Classes\\$extension\\OpenWithProgids" /v Zelmora.ADIF \
         >/dev/null 2>&1 || fail "setup: no Open with Zelmora for $extension"
 done
-wine reg query 'HKCU\Software\Classes\Zelmora.ADIF\shell\open\command' /ve 2>/dev/null |
+run_wine reg query 'HKCU\Software\Classes\Zelmora.ADIF\shell\open\command' /ve 2>/dev/null |
     tr -d '\r' | grep -qF 'zelmora.exe" "%1"' || fail "setup: no open command"
 
 # The installed copy keeps its files in %APPDATA%\Zelmora.
-help=$(wine "$installed/zelmora-tag.exe" --help 2>&1 | tr -d '\r')
+help=$(run_wine "$installed/zelmora-tag.exe" --help 2>&1 | tr -d '\r')
 grep -q 'AppData.Roaming.Zelmora' <<<"$help" || fail "installed zelmora-tag --help: $help"
 mkdir -p "$app_data/Zelmora" "$work/user"
 cp examples/rda.txt "$app_data/Zelmora/rda.txt"
@@ -210,15 +215,15 @@ tags_as_linux "$installed/zelmora-tag.exe" installed installed
 window_keeps_running "$installed/zelmora.exe" "$work/installed-start.log"
 [ -f "$app_data/Zelmora/Config.ini" ] || fail "installed zelmora.exe: no Config.ini in %APPDATA%\\Zelmora"
 
-wine "$installed/uninstall.exe" /S
+run_wine "$installed/uninstall.exe" /S
 wineserver -w
 # The uninstaller runs from a copy of itself that ends after the original.
 for _ in $(seq 100); do [ -e "$installed" ] || break; sleep 0.1; done
 [ ! -e "$installed" ] || fail "uninstall: $installed is left: $(cd "$installed" && find . | head)"
 [ ! -e "$app_data/Microsoft/Windows/Start Menu/Programs/Zelmora.lnk" ] ||
     fail "uninstall: the Start-menu entry is left"
-! wine reg query "$key" >/dev/null 2>&1 || fail "uninstall: the uninstall entry is left"
-! wine reg query 'HKCU\Software\Classes\Zelmora.ADIF' >/dev/null 2>&1 ||
+! run_wine reg query "$key" >/dev/null 2>&1 || fail "uninstall: the uninstall entry is left"
+! run_wine reg query 'HKCU\Software\Classes\Zelmora.ADIF' >/dev/null 2>&1 ||
     fail "uninstall: the Zelmora.ADIF class is left"
 for file in rda.txt Config.ini; do
     [ -f "$app_data/Zelmora/$file" ] || fail "uninstall: the user's $file is gone"

@@ -88,12 +88,12 @@ for log in "${logs[@]}"; do
     "$linux/cli/zelmora-tag" -q --table "$top/examples/rda.txt" "$compare/linux/$name.adi" ||
         linux_status=$?
     windows_status=0
-    wine "$out/cli/zelmora-tag.exe" -q --table "$top/examples/rda.txt" \
+    scripts/wine-run.sh "$out/cli/zelmora-tag.exe" -q --table "$top/examples/rda.txt" \
         "$compare/windows/$name.adi" || windows_status=$?
     # Standard input to standard output as well.
     "$linux/cli/zelmora-tag" -q --table "$top/examples/rda.txt" - <"$log" \
         >"$compare/linux/$name.stdout" || true
-    wine "$out/cli/zelmora-tag.exe" -q --table "$top/examples/rda.txt" - <"$log" \
+    scripts/wine-run.sh "$out/cli/zelmora-tag.exe" -q --table "$top/examples/rda.txt" - <"$log" \
         >"$compare/windows/$name.stdout" || true
     if [ "$linux_status" != "$windows_status" ] ||
         ! cmp -s "$compare/linux/$name.stdout" "$compare/windows/$name.stdout" ||
