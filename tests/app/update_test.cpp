@@ -15,10 +15,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -609,10 +611,16 @@ TEST_F(Update, progress_duringGet_maximumIsLengthPositionFollowsBytesThenZero) {
         body += "R0AAA=PK-07\n";
     const std::string head = okReply(lengthAndDate(body.size(), newModified));
     using std::chrono::milliseconds;
-    // Pieces further apart than the bar's repaint interval each show.
+    // Pieces further apart than the bar's repaint interval each show: each
+    // is sent once the bar shows the one before, then after a pause longer
+    // than that interval, however late a loaded machine reads them. (What the
+    // bar shows is shared with the server's thread, which may outlive this
+    // test's body.)
+    const auto shown = std::make_shared<std::atomic<int>>(0);
+    auto showing = [shown](int value) { return [shown, value] { return *shown >= value; }; };
     http_test::exchange get{{{head + body.substr(0, 1000)},
-                             {body.substr(1000, 1000), milliseconds(60)},
-                             {body.substr(2000), milliseconds(60)}},
+                             {body.substr(1000, 1000), milliseconds(60), showing(1000)},
+                             {body.substr(2000), milliseconds(60), showing(2000)}},
                             true};
     serve({once(head), {get}});
     config(1);
@@ -624,6 +632,7 @@ TEST_F(Update, progress_duringGet_maximumIsLengthPositionFollowsBytesThenZero) {
     QObject::connect(form->ProgressBar, &QProgressBar::valueChanged, [&](int value) {
         maxima.push_back(form->ProgressBar->maximum());
         values.push_back(value);
+        *shown = value;
     });
 
     click({shell::box_answer::yes, shell::box_answer::ok});
@@ -748,25 +757,32 @@ TEST_F(Update, duringRequest_eventsHandledWaitCursorStartAndUpdateIgnored) {
     const std::string body = servedBody();
     using std::chrono::milliseconds;
     const std::string head = okReply(lengthAndDate(body.size(), newModified));
+    // Each request ends only once the window has handled timer events during
+    // it (ten in the first, twenty in all), however slowly a loaded machine
+    // runs it. (The count is shared with the server's thread, which may
+    // outlive this test's body.)
+    int ticks = 0;
+    const auto busyTicks = std::make_shared<std::atomic<int>>(0);
+    auto busyFor = [busyTicks](int count) {
+        return [busyTicks, count] { return *busyTicks >= count; };
+    };
     http_test::exchange slowHead{
         {{"HTTP/1.1 200 OK\r\n"},
-         {lengthAndDate(body.size(), newModified) + "\r\n", milliseconds(400)}},
+         {lengthAndDate(body.size(), newModified) + "\r\n", milliseconds(400), busyFor(10)}},
         true};
-    http_test::exchange slowGet{{{head}, {body, milliseconds(400)}}, true};
+    http_test::exchange slowGet{{{head}, {body, milliseconds(400), busyFor(20)}}, true};
     serve({{slowHead}, {slowGet}});
     config(1);
     start();
     const std::string oldTable = read_file(file("rda.txt"));
 
-    int ticks = 0;
-    int busyTicks = 0;
     bool waitCursor = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
         if (!form->requesting())
             return;
-        ++busyTicks;
+        ++*busyTicks;
         const QCursor* cursor = QApplication::overrideCursor();
         waitCursor = waitCursor || (cursor && cursor->shape() == Qt::BusyCursor);
         // Ignored while the request runs: no box for the empty file box, no
@@ -780,7 +796,7 @@ TEST_F(Update, duringRequest_eventsHandledWaitCursorStartAndUpdateIgnored) {
     timer.stop();
 
     expectBoxes({newDatabase, downloaded});
-    EXPECT_GE(busyTicks, 20) << ticks;
+    EXPECT_GE(busyTicks->load(), 20) << ticks;
     EXPECT_TRUE(waitCursor);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(form->requesting());
@@ -792,7 +808,9 @@ TEST_F(Update, closeDuringDownload_requestCancelledNothingWritten) {
     const std::string body = servedBody();
     using std::chrono::milliseconds;
     const std::string head = okReply(lengthAndDate(body.size(), newModified));
-    http_test::exchange slowGet{{{head}, {body, milliseconds(3000)}}, true};
+    // The body would come 20 s after the head; the window is closed as soon
+    // as the server has the GET, and must not wait for the body.
+    http_test::exchange slowGet{{{head}, {body, milliseconds(20000)}}, true};
     serve({once(head), {slowGet}});
     config(1);
     start();
@@ -800,14 +818,21 @@ TEST_F(Update, closeDuringDownload_requestCancelledNothingWritten) {
     const std::string oldConfig = read_file(file("Config.ini"));
 
     bool wasRequesting = false;
-    QTimer::singleShot(200, form.get(), [&] {
+    QElapsedTimer took;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, form.get(), [&] {
+        if (methods().size() < 2)
+            return;
+        poll.stop();
         wasRequesting = form->requesting();
+        took.start();
         form->close();
     });
-    QElapsedTimer took;
-    took.start();
+    poll.start(10);
     click({shell::box_answer::yes});
-    EXPECT_LT(took.elapsed(), 2000);
+    poll.stop();
+    ASSERT_TRUE(took.isValid());
+    EXPECT_LT(took.elapsed(), 10000);
     EXPECT_TRUE(wasRequesting);
     expectBoxes({newDatabase});
     EXPECT_FALSE(form->isVisible());

@@ -207,14 +207,16 @@ TEST_F(CliUpdate, nothingListening_exitsTen) {
     EXPECT_EQ(read_file(dir.file("rda.txt")), oldTable);
 }
 
+// The body drips for 13 s; with a limit of 1 s a request the program ends
+// long before, with room for a slow start of the program on a loaded machine.
 TEST_F(CliUpdate, drippingServer_maxTimeEndsDownload) {
     std::vector<http_test::piece> drip{{head}};
     for (char c : served)
-        drip.push_back({std::string(1, c), 200ms});
+        drip.push_back({std::string(1, c), 500ms});
     serve({once(head), {http_test::exchange{drip, true}}});
     const auto start = std::chrono::steady_clock::now();
     const outcome o = run("--update --yes --max-time 1 --url " + url());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(o.status, 11) << o.err;
     EXPECT_EQ(read_file(dir.file("rda.txt")), oldTable);
 }

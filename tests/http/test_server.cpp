@@ -208,6 +208,18 @@ bool test_server::pause(std::chrono::milliseconds ms) {
     return poll_sockets(&wake, 1, static_cast<int>(ms.count())) == 0;
 }
 
+// Waits until the piece's ready() holds, ten seconds at most (then the
+// test's own checks tell what went wrong); false when the server is stopping.
+bool test_server::wait_until_ready(const piece& p) {
+    if (!p.ready)
+        return true;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!p.ready() && std::chrono::steady_clock::now() < give_up)
+        if (!pause(std::chrono::milliseconds(5)))
+            return false;
+    return true;
+}
+
 // Reads up to the empty line that ends a request's header; false when the
 // peer closed first or the server is stopping. A cut-off request is still
 // recorded.
@@ -251,7 +263,7 @@ void test_server::serve(int fd, std::size_t index) {
         }
         record(request);
         for (const piece& p : step.reply) {
-            if (!pause(p.pause)) {
+            if (!wait_until_ready(p) || !pause(p.pause)) {
                 close_socket(fd);
                 return;
             }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -14,10 +15,15 @@
 
 namespace http_test {
 
-// Bytes sent after a pause.
+// Bytes sent after a pause. With `ready`, the pause starts only once
+// ready() holds (asked every few milliseconds from the server's thread, for
+// ten seconds at most), so that a test can send the next bytes only after the
+// client has shown what it did with the previous ones, however slowly a
+// loaded machine runs it.
 struct piece {
     std::string bytes;
     std::chrono::milliseconds pause{0};
+    std::function<bool()> ready{};
 };
 
 // What the server does once it has read one request on a connection.
@@ -59,6 +65,7 @@ private:
     void serve(int fd, std::size_t index);
     bool read_request(int fd, std::string& pending, std::string& request);
     bool pause(std::chrono::milliseconds ms);
+    bool wait_until_ready(const piece& p);
 
     std::vector<connection_script> scripts_;
     int listen_fd_ = -1;
