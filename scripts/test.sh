@@ -3,6 +3,9 @@
 # Builds and runs every test, stage by stage; each stage prints one line with
 # its time ("test.sh: <stage>: <seconds> s"), and the end repeats them all:
 #   packages      the Debian packages of every stage, in one apt-get call
+#   format        every C++ file clang-format clean (scripts/format.sh
+#                 --check); a drift is named here, the other stages still
+#                 run, and test.sh fails at the end
 #   linux build   the Release build (-O2, no debug information), warnings as
 #                 errors
 #   linux ctest   its whole suite
@@ -26,6 +29,7 @@ started=$SECONDS
 times=()
 current=
 background=
+format_drift=0
 
 # Runs one stage: stage NAME COMMAND...
 stage() {
@@ -40,6 +44,12 @@ stage() {
 }
 finish() {
     local status=$?
+    if ((format_drift)); then
+        echo "test.sh: C++ files drift from clang-format (the format stage names them;" \
+            "bash scripts/format.sh formats them)" >&2
+        times+=("test.sh: format: DRIFT")
+        [ "$status" != 0 ] || status=1
+    fi
     if [ -n "$current" ]; then
         times+=("test.sh: $current: FAILED")
     fi
@@ -55,6 +65,13 @@ trap finish EXIT
 
 # Every package of every stage at once: one apt-get update, one install.
 stage packages bash scripts/deps.sh --windows
+
+# A drift from clang-format fails the run, but at its end: the suites' results
+# come first.
+format_check() {
+    bash scripts/format.sh --check || format_drift=1
+}
+stage format format_check
 
 # The Windows libraries and Qt, in a session of their own so that a failed
 # run can end them all; a failure here shows again in the windows stage.
