@@ -23,16 +23,17 @@ if ((!check)); then
     "$format" -i --style=file "${files[@]}"
     exit 0
 fi
-drift=0
-for file in "${files[@]}"; do
-    if ! "$format" --style=file "$file" | cmp -s - "$file"; then
-        echo "format.sh: $file is not clang-format clean:" >&2
-        "$format" --style=file "$file" | diff -u "$file" - | sed -n '3,12p' >&2 || true
-        drift=$((drift + 1))
-    fi
+# One clang-format for all files (--dry-run -Werror: a warning for each
+# place that drifts, nothing changed); the first lines of the difference of
+# each file it names.
+mapfile -t drifting < <("$format" --style=file --dry-run -Werror "${files[@]}" 2>&1 >/dev/null |
+    sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | uniq)
+for file in "${drifting[@]}"; do
+    echo "format.sh: $file is not clang-format clean:" >&2
+    "$format" --style=file "$file" | diff -u "$file" - | sed -n '3,12p' >&2 || true
 done
-if ((drift)); then
-    echo "format.sh: $drift of ${#files[@]} C++ files drift; bash scripts/format.sh formats them" >&2
+if ((${#drifting[@]})); then
+    echo "format.sh: ${#drifting[@]} of ${#files[@]} C++ files drift; bash scripts/format.sh formats them" >&2
     exit 1
 fi
 echo "format.sh: ${#files[@]} C++ files clang-format clean"
