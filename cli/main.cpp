@@ -63,10 +63,16 @@ const char usage[] =
     "                     not found in the table: CALLSIGN COUNT lines, most\n"
     "                     frequent first\n"
     "  --conflicts        after each log's line, list the contacts that already\n"
-    "                     carry a district other than the table's (or a STATE\n"
-    "                     that disagrees with their CNTY), left as they are:\n"
+    "                     carry a district other than the table's (TB02 is TB-02\n"
+    "                     written otherwise, no conflict), or a STATE of another\n"
+    "                     oblast than their CNTY's or the table's, left as they are:\n"
     "                     CALLSIGN LOG_DISTRICT TABLE_DISTRICT COUNT lines, most\n"
     "                     frequent first\n"
+    "  --from-exchange    a contact whose SRX_STRING (the contest exchange it\n"
+    "                     received) is an RDA district (TB02, TB-02, tb-02) is\n"
+    "                     tagged with that district ahead of the table's; where\n"
+    "                     the table gives another, --conflicts lists it as\n"
+    "                     CALLSIGN EXCHANGE_DISTRICT TABLE_DISTRICT\n"
     "  -q, --quiet        no line for each log and no progress bar (errors, and\n"
     "                     the --missing and --conflicts lists, are still shown)\n"
     "  --version          show the version and exit\n"
@@ -123,6 +129,7 @@ struct options {
     bool quiet = false;                              // no per-log line, no progress bar
     districts_form districts = districts_form::none; // count districts, write nothing
     bool check_table = false;      // list the table's entries that are no districts
+    bool from_exchange = false;    // a district in SRX_STRING ahead of the table's
     std::vector<std::string> logs; // "-" is standard input
 };
 
@@ -205,6 +212,8 @@ action parse(int argc, char** argv, options& opts) {
             opts.missing = true;
         else if (arg == "--conflicts")
             opts.conflicts = true;
+        else if (arg == "--from-exchange")
+            opts.from_exchange = true;
         else if (arg == "--districts")
             opts.districts = districts_form::text;
         else if (arg == "--districts=csv")
@@ -446,6 +455,7 @@ public:
             progress_bar bar(shown_log, !opts.quiet);
             processing::progress hooks;
             hooks.begin = [&](std::int64_t n) { bar.begin(n); };
+            hooks.from_exchange = opts.from_exchange;
             hooks.advance = [&](std::int64_t n) { bar.advance(n); };
             if (opts.missing)
                 hooks.missing = [&](std::string_view call) { missing.add(call); };
@@ -468,6 +478,11 @@ public:
                              static_cast<unsigned long long>(r.not_found),
                              static_cast<unsigned long long>(r.conflicts), r.seconds,
                              r.milliseconds);
+            if (r.too_long > 0)
+                std::fprintf(stderr,
+                             "zelmora-tag: warning: %llu contacts of %s are longer than 1 MiB: "
+                             "each was tagged by what its first MiB holds\n",
+                             static_cast<unsigned long long>(r.too_long), shown_log.c_str());
             if (opts.missing)
                 missing.print(report);
             if (opts.conflicts)
@@ -552,6 +567,7 @@ int count_districts(const options& opts, const processing::hashmapper& table) {
             progress_bar bar(shown_log, !opts.quiet);
             processing::progress hooks;
             hooks.begin = [&](std::int64_t n) { bar.begin(n); };
+            hooks.from_exchange = opts.from_exchange;
             hooks.advance = [&](std::int64_t n) { bar.advance(n); };
             auto source = log == standard_stream
                               ? processing::file_source(fileio::standard_input(), false)

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fuzz target of the tagging engine: a log, and optionally extra table lines,
-// from the fuzzer's bytes. The output with the inserted fields taken out must
-// be the input byte for byte, every insertion must be well formed from a
-// table value, and tiny buffers must give the output of the real one, with
-// the same counts, conflicts and districts reported.
+// Fuzz target of the tagging engine: a log, and optionally extra table lines
+// (dated ones too), from the fuzzer's bytes; the first byte's lowest bit
+// asks for the district of the contest exchange. The output with the
+// inserted fields taken out must be the input byte for byte, every
+// insertion must be well formed from a table value or an exchange's
+// district, and tiny buffers must give the output of the real one, with the
+// same counts, conflicts and districts reported, also when a contact may
+// hold only a few bytes.
 #include "memfile.h"
 
 #include "processing/hashmapper.h"
 #include "processing/processor.h"
+#include "processing/rda.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +32,12 @@ constexpr std::string_view base_table = "UA9XYZ=XY-12\r\n"
                                         "UA3LONG=ZZ-99-LONG\n"
                                         "RZ9Z=A\n"
                                         "R9=QQ-01\n"
-                                        "RA3AAA=TB-02\n";
+                                        "RA3AAA=TB-02\n"
+                                        "RA0UAA=ZK-05\n"
+                                        "UA9XYZ<20200101,20201231>=NS-13\n"
+                                        "UA9XYZ<20210101,>=ZK-07\n"
+                                        "UA9XYZ<20200601,20200630>=NS-15\n"
+                                        "RA1DAT<,20191231>=MO-01\n";
 
 struct checking_writer {
     std::string input;                   // the bytes that came through write
@@ -55,48 +64,51 @@ struct checking_writer {
 // What a run counted, each callsign reported as not found, each conflict
 // and each contact's district.
 struct counts {
-    std::uint64_t examined, tagged, not_found, already_tagged, conflicts;
+    std::uint64_t examined, tagged, not_found, already_tagged, conflicts, otherwise, too_long;
     std::vector<std::string> missing, conflicted, districts;
     bool operator==(const counts&) const = default;
 };
 
-template <std::size_t N>
-checking_writer run(const std::string& path, const processing::hashmapper& table,
+template <std::size_t N, std::size_t Hold = (std::size_t(1) << 20)>
+checking_writer run(const std::string& path, const processing::hashmapper& table, bool exchange,
                     counts* counted = nullptr) {
     checking_writer out;
     std::vector<std::string> missing, conflicted, districts;
     processing::progress hooks;
+    hooks.from_exchange = exchange;
     hooks.missing = [&](std::string_view call) { missing.emplace_back(call); };
     hooks.conflict = [&](std::string_view call, std::string_view carried, std::string_view in) {
         conflicted.push_back(std::string(call) + ' ' + std::string(carried) + ' ' +
                              std::string(in));
     };
     hooks.district = [&](const processing::contact_district& c) {
-        districts.push_back(std::string(c.callsign) + ' ' + std::string(c.district));
+        districts.push_back(std::string(c.callsign) + ' ' + std::string(c.district) + ' ' +
+                            std::to_string(static_cast<int>(c.source)) + (c.confirmed ? "+" : ""));
     };
-    processing::processor<N, processing::hashmapper, checking_writer> engine(path, &table, &out,
-                                                                             hooks);
+    processing::processor<N, processing::hashmapper, checking_writer, processing::file_source, Hold>
+        engine(path, &table, &out, hooks);
     engine.process();
     if (engine.not_found() != missing.size())
         fail("not-found count differs from the callsigns reported");
-    if (engine.tagged() + engine.already_tagged() + engine.not_found() > engine.examined())
+    if (engine.tagged() + engine.already_tagged() > engine.examined())
         fail("more outcomes than tags examined");
     if (engine.conflicts() != conflicted.size())
         fail("conflict count differs from the conflicts reported");
-    if (engine.conflicts() > engine.already_tagged())
-        fail("more conflicts than contacts already tagged");
+    if (engine.conflicts() > engine.already_tagged() + engine.tagged())
+        fail("more conflicts than contacts with a district");
+    if (engine.written_otherwise() > engine.already_tagged())
+        fail("more districts written otherwise than contacts already tagged");
     if (districts.size() < engine.tagged())
         fail("a tagged contact without its district reported");
     if (counted)
-        *counted = {engine.examined(),       engine.tagged(),     engine.not_found(),
-                    engine.already_tagged(), engine.conflicts(),  std::move(missing),
-                    std::move(conflicted),   std::move(districts)};
+        *counted = {engine.examined(),       engine.tagged(),    engine.not_found(),
+                    engine.already_tagged(), engine.conflicts(), engine.written_otherwise(),
+                    engine.too_long(),       std::move(missing), std::move(conflicted),
+                    std::move(districts)};
     if (!engine.opened() || engine.read_failed())
         fail("the log could not be read");
     if (engine.tagged() != out.insertions.size())
         fail("tagged count differs from the insertions made");
-    if (engine.tagged() > engine.examined())
-        fail("more contacts tagged than tags examined");
     return out;
 }
 
@@ -107,9 +119,10 @@ bool consume(std::string_view& s, std::string_view prefix) {
     return true;
 }
 
-// "<STATE:2>" the first two bytes of the value, then "<CNTY:n>" the value,
-// each followed by one blank or neither; the value a key's value in the table.
-void check_insertion(std::string_view s, const std::vector<std::string>& values) {
+// "<STATE:2>" the ADIF STATE of the value, then "<CNTY:n>" the value, each
+// followed by one blank or neither; the value a table's value or, with the
+// exchange asked for, a district of the list in its normal form.
+void check_insertion(std::string_view s, const std::vector<std::string>& values, bool exchange) {
     std::string_view state;
     bool state_spaced = false;
     if (consume(s, "<STATE:2>")) {
@@ -135,28 +148,30 @@ void check_insertion(std::string_view s, const std::vector<std::string>& values)
     const bool cnty_spaced = consume(s, " ");
     if (!s.empty())
         fail("bytes after the CNTY field");
-    if (!state.empty() && (state != value.substr(0, 2) || state_spaced != cnty_spaced))
-        fail("STATE does not match CNTY");
+    if (!state.empty() && (state != processing::adif_state(value) || state_spaced != cnty_spaced))
+        fail("STATE is not the ADIF STATE of CNTY");
     if (value.size() < 2)
         fail("value of fewer than two bytes inserted");
+    if (exchange && processing::normal_district(value) &&
+        *processing::normal_district(value) == value && processing::find_district(value))
+        return;
     for (const std::string& v : values)
         if (v == value)
             return;
     fail("inserted value is no table value");
 }
 
-// The values a table built from `text` can hold, found by brute force: every
-// piece of every line, cut where the loader cuts. A superset is enough here.
-std::vector<std::string> possible_values(const processing::hashmapper& table,
-                                         std::string_view text) {
+// Every value a piece of the table text can give, cut where the loader cuts:
+// a superset of the table's values, dated ones included.
+std::vector<std::string> possible_values(std::string_view text) {
     std::vector<std::string> values;
     std::string line;
-    auto take = [&](const std::string& piece) {
-        auto eq = piece.find('=');
-        if (eq == std::string::npos)
-            return;
-        if (const auto v = table.find(std::string_view(piece).substr(0, eq)))
-            values.emplace_back(*v);
+    auto take = [&](std::string piece) {
+        piece = piece.substr(0, piece.find('\0'));
+        if (!piece.empty() && piece.back() == '\n')
+            piece.pop_back();
+        if (auto eq = piece.find('='); eq != std::string::npos)
+            values.push_back(piece.substr(eq + 1));
     };
     for (char c : text) {
         if (c == '\r')
@@ -173,6 +188,16 @@ std::vector<std::string> possible_values(const processing::hashmapper& table,
     return values;
 }
 
+template <std::size_t N, std::size_t Hold>
+void expect_same(const std::string& path, const processing::hashmapper& table, bool exchange,
+                 const checking_writer& big, const counts& big_counts, const char* what) {
+    counts small_counts;
+    if (run<N, Hold>(path, table, exchange, &small_counts).all != big.all)
+        fail(what);
+    if (small_counts != big_counts)
+        fail(what);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -180,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzzsupport::memfile table_file("table");
 
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const bool exchange = size > 0 && (data[0] & 1) != 0;
     std::string table_text;
     std::string_view log = bytes;
     if (auto at = bytes.find(separator); at != std::string_view::npos) {
@@ -193,18 +219,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     processing::hashmapper table(table_file.path());
 
     counts big_counts;
-    checking_writer big = run<65536>(log_file.path(), table, &big_counts);
+    checking_writer big = run<65536>(log_file.path(), table, exchange, &big_counts);
     if (big.input != log)
         fail("output without insertions differs from the input");
-    const std::vector<std::string> values = possible_values(table, table_text);
+    const std::vector<std::string> values = possible_values(table_text);
     for (const std::string& insertion : big.insertions)
-        check_insertion(insertion, values);
+        check_insertion(insertion, values, exchange);
 
     // The hooks only listen: without them, the same output and counts.
     {
         checking_writer quiet;
+        processing::progress hooks;
+        hooks.from_exchange = exchange;
         processing::processor<65536, processing::hashmapper, checking_writer> engine(
-            log_file.path(), &table, &quiet);
+            log_file.path(), &table, &quiet, hooks);
         engine.process();
         if (quiet.all != big.all)
             fail("the hooks change the output");
@@ -214,23 +242,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Small buffers put read boundaries inside tags, callsigns and the
-    // look-ahead behind them; the counts must not change either.
-    counts small_counts;
-    if (run<1>(log_file.path(), table, &small_counts).all != big.all)
-        fail("1-byte buffer gives another output");
-    if (small_counts != big_counts)
-        fail("1-byte buffer gives other counts");
-    if (run<7>(log_file.path(), table, &small_counts).all != big.all)
-        fail("7-byte buffer gives another output");
-    if (small_counts != big_counts)
-        fail("7-byte buffer gives other counts");
-    if (run<33>(log_file.path(), table, &small_counts).all != big.all)
-        fail("33-byte buffer gives another output");
-    if (small_counts != big_counts)
-        fail("33-byte buffer gives other counts");
-    if (run<64>(log_file.path(), table, &small_counts).all != big.all)
-        fail("64-byte buffer gives another output");
-    if (small_counts != big_counts)
-        fail("64-byte buffer gives other counts");
+    // contacts held; the counts must not change either.
+    constexpr std::size_t hold = std::size_t(1) << 20;
+    expect_same<1, hold>(log_file.path(), table, exchange, big, big_counts, "1-byte buffer");
+    expect_same<7, hold>(log_file.path(), table, exchange, big, big_counts, "7-byte buffer");
+    expect_same<33, hold>(log_file.path(), table, exchange, big, big_counts, "33-byte buffer");
+    expect_same<64, hold>(log_file.path(), table, exchange, big, big_counts, "64-byte buffer");
+
+    // A contact that may hold only 48 bytes: decided as early whatever the
+    // buffer.
+    counts short_counts;
+    const checking_writer short_hold =
+        run<65536, 48>(log_file.path(), table, exchange, &short_counts);
+    if (short_hold.input != log)
+        fail("output without insertions differs from the input, short hold");
+    expect_same<1, 48>(log_file.path(), table, exchange, short_hold, short_counts,
+                       "1-byte buffer, short hold");
+    expect_same<7, 48>(log_file.path(), table, exchange, short_hold, short_counts,
+                       "7-byte buffer, short hold");
     return 0;
 }

@@ -1,30 +1,41 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tagging engine: streams an ADIF log from a file to a writer and inserts
 // STATE and CNTY fields behind every CALL field whose callsign is in the
-// district table. Plain C++, no Qt. One buffer of BufferSize bytes; CALL
-// fields that lie whole in it are parsed straight from it and their lookups
-// made together, and a field cut by the buffer's end goes through a
-// byte-by-byte examination whose state (at most 80 held bytes) is carried
-// from read to read, so the output never depends on how the reads split the
-// input. A contact that already carries its district has its STATE and CNTY
-// values read from those held bytes and compared with the table's district.
-// The table and the writer are borrowed: they must outlive process().
+// district table. Plain C++, no Qt.
+//
+// It reads the log in blocks of BufferSize bytes into one window and scans
+// it for the fields that matter: CALL, STATE, CNTY, the contact's end
+// (<EOR>, or <EOH> for the header), and where they count QSO_DATE,
+// SRX_STRING, QSL_RCVD and LOTW_QSL_RCVD. What goes behind a CALL field is
+// decided once its contact has ended, since fields anywhere in the contact
+// change it: a contact whose CALL field is looked up holds its output from
+// the field behind the callsign to its end, in the window, up to HoldBytes
+// (a contact longer than that is decided with what its first HoldBytes
+// held). Bytes a decision does not need go out as they come, and a field
+// cut by the window's end is read again from its start with the next block
+// behind it, so the output never depends on how the reads split the input.
+// The decisions of several contacts are made together so that their table
+// lookups wait on memory at the same time. The table and the writer are
+// borrowed: they must outlive process().
 #pragma once
 
+#include "hashmapper.h"
 #include "progress.h"
+#include "rda.h"
 #include "source.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -36,15 +47,20 @@ class hashmapper;
 class filewriter;
 
 // Source: the input, as processing::file_source offers it (opened(),
-// open_error(), length(), read()).
-template <std::size_t BufferSize, class Mapper, class Writer, class Source = file_source>
+// open_error(), length(), read()). HoldBytes: the most one contact holds.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source = file_source,
+          std::size_t HoldBytes = (std::size_t(1) << 20)>
 class processor {
-    static_assert(BufferSize > 0);
+    static_assert(BufferSize > 0 && HoldBytes > 0);
 
 public:
     // Callsigns longer than this are never looked up: no district file can
     // hold such a key, as its lines are read in pieces of 127 bytes.
     static constexpr std::size_t max_callsign = 127;
+    // A carried value longer than this (CNTY, STATE, SRX_STRING), or a
+    // table district longer than this, is not compared: no RDA district
+    // comes near it.
+    static constexpr std::size_t district_bytes = 32;
 
     // Opens the named input.
     processor(std::string input, const Mapper* table, Writer* out, progress hooks = {})
@@ -52,9 +68,11 @@ public:
 
     // Reads an input its caller has opened.
     processor(Source input, const Mapper* table, Writer* out, progress hooks = {})
-        : buffer(BufferSize, 0), source(std::move(input)), filled(0), mapper(table), writer(out),
-          hooks(std::move(hooks)) {
-        key.reserve(max_callsign);
+        : buffer(new unsigned char[buffer_bytes]), source(std::move(input)), mapper(table),
+          writer(out), hooks(std::move(hooks)) {
+        want_date = mapper && mapper->dated_size() > 0;
+        want_exchange = this->hooks.from_exchange;
+        want_confirmed = static_cast<bool>(this->hooks.district);
     }
 
     processor(const processor&) = delete;
@@ -75,24 +93,37 @@ public:
     std::uint64_t examined() const { return calls_examined; }
     std::uint64_t tagged() const { return contacts_tagged; }
     // Callsigns looked up and not found; contacts that already carry their
-    // district and so received nothing.
+    // district (or a STATE that disagrees with it) and so received nothing.
     std::uint64_t not_found() const { return calls_not_found; }
     std::uint64_t already_tagged() const { return contacts_already_tagged; }
-    // Of those already tagged, the contacts in conflict (see progress).
+    // Contacts in conflict (see progress): of those already tagged, the ones
+    // whose district disagrees with the table; and the ones tagged from
+    // their exchange where the table gives another district.
     std::uint64_t conflicts() const { return contacts_in_conflict; }
-
-    // A carried CNTY value longer than this, or a table district longer
-    // than this, is not compared: no RDA district comes near it.
-    static constexpr std::size_t district_bytes = 32;
+    // Of those already tagged, the ones whose CNTY is the table's district
+    // written otherwise (KR21, kr-21 for KR-21): no conflict.
+    std::uint64_t written_otherwise() const { return contacts_written_otherwise; }
+    // Contacts longer than HoldBytes, decided with what their first
+    // HoldBytes held.
+    std::uint64_t too_long() const { return contacts_too_long; }
 
 private:
-    std::vector<unsigned char> buffer;
+    // A cut field is read again whole: the window keeps up to this many
+    // bytes of it.
+    static constexpr std::size_t slack = 512;
+    static constexpr std::size_t buffer_bytes = HoldBytes + slack + BufferSize;
+    static constexpr std::size_t batch_size = 16;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    std::unique_ptr<unsigned char[]> buffer;
     Source source;
-    int filled;
     const Mapper* mapper;
     Writer* writer;
 
     progress hooks;
+    bool want_date = false;      // the table has dated entries: QSO_DATE counts
+    bool want_exchange = false;  // SRX_STRING counts
+    bool want_confirmed = false; // the district hook: QSL_RCVD, LOTW_QSL_RCVD count
     int read_error = 0;
     bool was_stopped = false;
     std::uint64_t calls_examined = 0;
@@ -100,117 +131,116 @@ private:
     std::uint64_t calls_not_found = 0;
     std::uint64_t contacts_already_tagged = 0;
     std::uint64_t contacts_in_conflict = 0;
+    std::uint64_t contacts_written_otherwise = 0;
+    std::uint64_t contacts_too_long = 0;
 
-    using value_pointer = decltype(std::declval<const Mapper&>().find(std::string_view()));
+    using hash_type = typename Mapper::hash_value;
+    using entry_type =
+        decltype(std::declval<const Mapper&>().lookup(std::string_view(), hash_type()));
+    using district_type = decltype(std::declval<const Mapper&>().find(std::string_view()));
 
-    // Where the byte-by-byte examination stands; kept across reads. Fields
-    // that lie whole in the data at hand skip it (see scan).
-    enum class state : unsigned char {
-        scan,        // looking for "<CALL:", `match` characters matched so far
-        length,      // the declared length's digits
-        type_letter, // a ':' after the digits: the type indicator's letter
-        type_close,  // after the type indicator: '>'
-        first,       // the callsign's first byte, 'U' or 'R'
-        callsign,    // the rest of the callsign, up to whitespace or '<'
-        to_field,    // callsign found: up to the '<' of the next field
-        lookahead,   // from that '<': does the contact carry its district?
-    };
-    state st = state::scan;
-    unsigned match = 0;
-    std::int64_t declared = 0;
-    bool have_digit = false;
-    std::string key;
-    value_pointer value = nullptr;
-    bool spaced = false;
+    // The window: buffer[0, end) holds input bytes from the first one not yet
+    // written on; scanning stands at `pos`, bytes before `flushed` are
+    // written.
+    std::size_t end = 0;
+    std::size_t pos = 0;
+    std::size_t flushed = 0;
 
-    // What the field behind a found callsign says about the contact.
-    enum class verdict : unsigned char {
-        plain,     // neither STATE nor CNTY: both fields go in front of it
-        has_state, // a STATE field: a CNTY field goes in front of it
-        tagged,    // a CNTY field, or STATE then CNTY: nothing is inserted
-        undecided, // more bytes are needed to tell
+    // The data of a field as the contact carries it: present once "<NAME:"
+    // is there; readable when its declared length is at most district_bytes
+    // and its data is there whole.
+    struct carried {
+        bool present = false;
+        bool readable = false;
+        unsigned char length = 0;
+        char text[district_bytes];
+        std::string_view view() const { return {text, length}; }
     };
-    // Whether the contact carries its district is told from at most this
-    // many bytes from the field's '<'.
-    static constexpr std::size_t lookahead_bytes = 32;
-    // The carried district is read from at most this many: a CNTY field
-    // whose "<CNTY:" ends within lookahead_bytes, a length of a few digits,
-    // a type indicator and a value of district_bytes.
-    static constexpr std::size_t hold_bytes = 80;
-    // Where the look-ahead found the fields of a contact that carries its
-    // district, as offsets from the '<' of the field behind the callsign.
-    struct carried_fields {
-        unsigned char state_at = 0;     // the STATE field's data
-        unsigned char state_length = 0; // 0: no STATE field, or an empty one
-        unsigned char cnty_at = 0;      // the '<' of the CNTY field
+    // What a contact carries, from its start (the log's start, <EOR> or
+    // <EOH>) to its end; the first field of each name counts.
+    struct contact {
+        carried state, cnty, date, exchange;
+        bool confirmed = false;
+        bool ended = false;  // its <EOR> (or <EOH>) is read
+        bool forced = false; // longer than HoldBytes: decided with what it held
+        unsigned calls = 0;  // its CALL fields still to be decided
+        // Where its held output begins: the first insertion point of a CALL
+        // field still to be decided; npos while there is none.
+        std::size_t hold_from = npos;
     };
-    // The bytes from the next field's '<' on, held back while the look-ahead
-    // decides: the fields go in front of them.
-    unsigned char held[hold_bytes];
-    unsigned held_count = 0;
-    std::string insertion;
-    std::string carried_text;
+    // A CALL field whose callsign is looked up.
+    struct call {
+        char callsign[max_callsign];
+        unsigned char length;
+        bool spaced;    // the callsign ended in whitespace
+        bool looked_up; // `entry` holds the lookup's answer
+        hash_type hash; // of the callsign
+        entry_type entry;
+        // The '<' of the field behind the callsign, where the fields go;
+        // npos until it is read.
+        std::size_t insert_at;
+        std::size_t contact; // its contact's place in `contacts`
+        std::string_view name() const { return {callsign, length}; }
+    };
+    // Contacts with CALL fields still to be decided, oldest first; the last
+    // one is the contact being read.
+    contact contacts[batch_size + 1];
+    std::size_t contact_head = 0, contact_count = 1;
+    call calls[batch_size];
+    std::size_t call_head = 0, call_count = 0;
 
-    // CALL fields parsed straight from the data whose lookups are still to
-    // be made; they are made together so their memory accesses overlap.
-    struct pending {
-        const unsigned char* callsign;
-        std::size_t length;
-        std::size_t terminator;           // index of the byte behind the callsign
-        std::size_t next;                 // index of the next field's '<', or npos
-        verdict found;                    // the look-ahead at `next`
-        bool spaced;                      // the callsign ended in whitespace
-        unsigned char seen;               // bytes the look-ahead had from `next`
-        carried_fields fields;            // where the carried district is, if any
-        typename Mapper::hash_value hash; // of the callsign, for the lookup
-    };
-    static constexpr std::size_t batch_size = 16;
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-    pending batch[batch_size];
-    std::size_t batch_count = 0;
+    contact& current() { return contacts[(contact_head + contact_count - 1) % (batch_size + 1)]; }
 
     static bool is_space(unsigned char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
     }
     static bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-    // Letters compare without regard to case; '<' and ':' exactly.
+    static bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+    static char upper(char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    // Letters compare without regard to case; everything else exactly.
     static bool same(unsigned char c, char pattern) {
-        unsigned char p = static_cast<unsigned char>(pattern);
+        const auto p = static_cast<unsigned char>(pattern);
         if (p >= 'a' && p <= 'z')
             return (c | 0x20) == p;
         return c == p;
     }
-    static unsigned next_match(unsigned match, unsigned char c) {
-        static constexpr char tag[] = "<call:";
-        if (same(c, tag[match]))
-            return match + 1;
-        return c == '<' ? 1 : 0;
-    }
-    static bool is_call_tag(const unsigned char* p) {
-        return same(p[1], 'c') && same(p[2], 'a') && same(p[3], 'l') && same(p[4], 'l') &&
-               p[5] == ':';
-    }
-    // The first '<' at or after `pos` that is followed by 'c' or 'C', or that
-    // is the last byte; `end` when there is none.
-    static std::size_t find_tag_start(const unsigned char* data, std::size_t pos, std::size_t end);
-    static verdict judge(const unsigned char* field, std::size_t count, carried_fields& where);
-    // The look-ahead's answer with the carried district complete: a contact
-    // that carries its district stays undecided until its CNTY value is
-    // there or cannot be read.
-    static verdict decide(const unsigned char* field, std::size_t count, carried_fields& where);
-    enum class reading : unsigned char { values, unreadable, needs_more };
-    static reading read_carried(const unsigned char* field, std::size_t count,
-                                const carried_fields& where, std::string_view& state,
-                                std::string_view& cnty);
-    static bool names_state(const unsigned char* field, std::size_t count);
     static bool same_text(std::string_view a, std::string_view b) {
         if (a.size() != b.size())
             return false;
         for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i] &&
-                !(is_letter(static_cast<unsigned char>(a[i])) && (a[i] | 0x20) == (b[i] | 0x20)))
+            if (upper(a[i]) != upper(b[i]))
                 return false;
         return true;
+    }
+    // Codes compare in their normal form (TB02, tb-02 and TB-02 alike);
+    // values that have none by their text, letter case aside.
+    static bool same_district(std::string_view a, std::string_view b) {
+        const auto na = normal_district(a), nb = normal_district(b);
+        if (na && nb)
+            return *na == *nb;
+        return same_text(a, b);
+    }
+    // Whether a carried STATE names the oblast of `district`: its ADIF
+    // STATE code, or the district's own two letters (ZK for ZK-05, whose
+    // ADIF code is CT).
+    static bool state_names(std::string_view state, std::string_view district) {
+        return same_text(state, adif_state(district)) || same_text(state, district.substr(0, 2));
+    }
+
+    enum class match : unsigned char { no, yes, more };
+    // Whether data[at...] begins with `name` (letters in any case), or the
+    // window ends before that is known.
+    match names(std::size_t at, std::string_view name, bool at_end) const {
+        const unsigned char* data = buffer.get();
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (at + i >= end)
+                return at_end ? match::no : match::more;
+            if (!same(data[at + i], name[i]))
+                return match::no;
+        }
+        return match::yes;
     }
 
     void emit(const unsigned char* from, std::size_t count) {
@@ -219,53 +249,53 @@ private:
     }
     // Inserted fields go to the writer like input bytes; a writer that wants
     // to tell them apart (a checking writer) offers write_inserted.
-    void emit_inserted(const std::string& fields) {
-        if constexpr (requires(Writer & w) { w.write_inserted(fields.data(), fields.size()); })
-            writer->write_inserted(fields.data(), fields.size());
+    void emit_inserted(const char* fields, std::size_t count) {
+        if constexpr (requires(Writer & w) { w.write_inserted(fields, count); })
+            writer->write_inserted(fields, count);
         else
-            writer->write(fields.data(), fields.size());
+            writer->write(fields, count);
     }
-    void give_up() {
-        st = state::scan;
-        match = 0;
-    }
-    void not_in_table(std::string_view callsign) {
-        ++calls_not_found;
-        if (hooks.missing)
-            hooks.missing(callsign);
-    }
-    void insert_fields(verdict found, std::string_view district, bool spaced_fields);
-    void settle(verdict found, const unsigned char* field, std::size_t count,
-                const carried_fields& where, std::string_view callsign, value_pointer table,
-                bool spaced_fields);
-    void scan(const unsigned char* data, std::size_t pos, std::size_t end, std::size_t& flushed);
-    std::size_t parse_field(const unsigned char* data, std::size_t pos, std::size_t end,
-                            std::size_t& flushed);
-    bool resolve(const unsigned char* data, std::size_t& flushed);
-    std::size_t step(const unsigned char* data, std::size_t pos, std::size_t end,
-                     std::size_t& flushed);
-    void replay_held(bool at_end);
+
+    std::size_t find_tag_start(std::size_t from, std::size_t stop) const;
+    bool scan(bool at_end);
+    std::size_t examine(std::size_t lt, bool at_end);
+    std::size_t parse_call(std::size_t lt, bool at_end);
+    std::size_t read_field(carried& into, std::size_t at, bool at_end);
+    void end_contact();
+    void add_call(std::size_t first, std::size_t terminator);
+    void resolve(bool final_current, bool at_end);
+    void decide(call& c, const contact& k, bool at_end);
+    void insert(const call& c, std::string_view state, std::string_view district);
+    void report_district(const call& c, const contact& k, std::string_view district,
+                         district_source from);
+    void forget_decided();
+    void keep_from(std::size_t keep);
 };
 
-template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-void processor<BufferSize, Mapper, Writer, Source>::process() {
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::process() {
     if (hooks.begin)
         hooks.begin(source.opened() ? source.length() : -1);
     if (!source.opened())
         return;
     std::int64_t total = 0;
     for (;;) {
-        std::int64_t got = source.read(buffer.data(), BufferSize);
+        const std::int64_t got = source.read(buffer.get() + end, BufferSize);
         if (got < 0)
             read_error = errno;
         if (got <= 0)
             break;
-        filled = static_cast<int>(got);
+        end += static_cast<std::size_t>(got);
         total += got;
-        std::size_t flushed = 0;
-        scan(buffer.data(), 0, static_cast<std::size_t>(filled), flushed);
-        emit(buffer.data() + flushed, static_cast<std::size_t>(filled) - flushed);
-        filled = 0;
+        const bool cut = scan(false);
+        resolve(false, false);
+        // What the next window needs: a field cut by its end, the held
+        // output of the contact being read.
+        std::size_t keep = cut ? pos : end;
+        const contact& k = current();
+        if (k.calls > 0 && k.hold_from != npos)
+            keep = std::min(keep, k.hold_from);
+        keep_from(keep);
         if (hooks.advance)
             hooks.advance(total);
         if (hooks.stop && hooks.stop()) {
@@ -273,581 +303,534 @@ void processor<BufferSize, Mapper, Writer, Source>::process() {
             break;
         }
     }
-    // The input ended inside a look-ahead: what is held is all there is.
-    while (st == state::lookahead)
-        replay_held(true);
-    give_up();
+    // The input has ended: what is held is all there is.
+    scan(true);
+    resolve(true, true);
+    emit(buffer.get() + flushed, end - flushed);
+    flushed = end;
 }
 
-template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-std::size_t processor<BufferSize, Mapper, Writer, Source>::find_tag_start(const unsigned char* data,
-                                                                          std::size_t pos,
-                                                                          std::size_t end) {
+// Writes the window up to `keep` and moves the rest to its front.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::keep_from(std::size_t keep) {
+    emit(buffer.get() + flushed, keep - flushed);
+    flushed = keep;
+    if (keep == 0)
+        return;
+    std::memmove(buffer.get(), buffer.get() + keep, end - keep);
+    end -= keep;
+    pos -= keep;
+    flushed = 0;
+    for (std::size_t i = 0; i < contact_count; ++i) {
+        contact& k = contacts[(contact_head + i) % (batch_size + 1)];
+        if (k.hold_from != npos)
+            k.hold_from -= keep;
+    }
+    for (std::size_t i = 0; i < call_count; ++i) {
+        call& c = calls[(call_head + i) % batch_size];
+        if (c.insert_at != npos)
+            c.insert_at -= keep;
+    }
+}
+
+// The first '<' in [from, stop) followed by the first letter of a field that
+// matters, or one whose next byte is not in the window yet; `stop` when
+// there is none.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+std::size_t
+processor<BufferSize, Mapper, Writer, Source, HoldBytes>::find_tag_start(std::size_t from,
+                                                                         std::size_t stop) const {
+    const unsigned char* data = buffer.get();
+    // The letters the fields that matter begin with; 0 matches no byte
+    // with bit 5 set.
+    const char q = want_date || want_confirmed ? 'q' : 0;
+    const char l = want_confirmed ? 'l' : 0;
 #if defined(__SSE2__)
     const __m128i angle = _mm_set1_epi8('<');
-    const __m128i c = _mm_set1_epi8('c');
     const __m128i lower = _mm_set1_epi8(0x20);
-    while (end - pos >= 17) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 1));
-        const int hits = _mm_movemask_epi8(_mm_and_si128(
-            _mm_cmpeq_epi8(here, angle), _mm_cmpeq_epi8(_mm_or_si128(after, lower), c)));
+    const __m128i c = _mm_set1_epi8('c'), s = _mm_set1_epi8('s'), e = _mm_set1_epi8('e'),
+                  qs = _mm_set1_epi8(q), ls = _mm_set1_epi8(l);
+    while (stop - from >= 16 && end - from >= 17) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        const __m128i next =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 1)), lower);
+        const __m128i letter = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, c), _mm_cmpeq_epi8(next, s)),
+                         _mm_or_si128(_mm_cmpeq_epi8(next, e), _mm_cmpeq_epi8(next, qs))),
+            _mm_cmpeq_epi8(next, ls));
+        const int hits = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, angle), letter));
         if (hits)
-            return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-        pos += 16;
+            return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+        from += 16;
     }
 #endif
-    for (; pos < end; ++pos)
-        if (data[pos] == '<' && (pos + 1 == end || (data[pos + 1] | 0x20) == 'c'))
-            return pos;
-    return end;
+    for (; from < stop; ++from) {
+        if (data[from] != '<')
+            continue;
+        if (from + 1 == end)
+            return from;
+        const char n = static_cast<char>(data[from + 1] | 0x20);
+        if (n == 'c' || n == 's' || n == 'e' || (q && n == q) || (l && n == l))
+            return from;
+    }
+    return stop;
 }
 
-// `field` holds `count` bytes from the '<' of the field behind a callsign.
-// The answer depends only on its first lookahead_bytes bytes, and is
-// undecided only while a byte it needs is missing. For a contact that
-// carries its district, `where` tells where its fields are.
-template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-auto processor<BufferSize, Mapper, Writer, Source>::judge(const unsigned char* field,
-                                                          std::size_t count, carried_fields& where)
-    -> verdict {
-    static constexpr char cnty_name[] = "cnty:";
-    static constexpr char state_name[] = "state:";
-    bool can_be_cnty = true;
-    bool can_be_state = true;
-    for (std::size_t i = 1;; ++i) {
-        if (i >= count)
-            return verdict::undecided;
-        if (can_be_cnty && !same(field[i], cnty_name[i - 1]))
-            can_be_cnty = false;
-        if (can_be_state && !same(field[i], state_name[i - 1]))
-            can_be_state = false;
-        if (can_be_cnty && i == 5) {
-            where = carried_fields{};
-            return verdict::tagged;
-        }
-        if (!can_be_cnty && !can_be_state)
-            return verdict::plain;
-        if (can_be_state && i == 6)
-            break;
-    }
-    // A STATE field: its length, an optional type indicator, '>', its data,
-    // optional whitespace, then "<CNTY:" ending within the look-ahead.
-    std::size_t at = 7;
-    // The byte at `at`, -1 when it is missing, -2 when it lies beyond the
-    // look-ahead.
-    auto byte = [&](std::size_t i) -> int {
-        if (i >= lookahead_bytes)
-            return -2;
-        return i < count ? field[i] : -1;
-    };
-    std::size_t length = 0;
-    bool digit = false;
-    int c;
-    while ((c = byte(at)) >= '0' && c <= '9') {
-        length = length * 10 + static_cast<std::size_t>(c - '0');
-        if (length > lookahead_bytes)
-            return verdict::has_state;
-        digit = true;
-        ++at;
-    }
-    if (c == -1)
-        return verdict::undecided;
-    if (!digit)
-        return verdict::has_state;
-    if (c == ':') {
-        c = byte(++at);
-        if (c == -1)
-            return verdict::undecided;
-        if (c < 0 || !is_letter(static_cast<unsigned char>(c)))
-            return verdict::has_state;
-        c = byte(++at);
-    }
-    if (c == -1)
-        return verdict::undecided;
-    if (c != '>')
-        return verdict::has_state;
-    const std::size_t state_at = at + 1;
-    at += 1 + length;
-    while ((c = byte(at)) >= 0 && is_space(static_cast<unsigned char>(c)))
-        ++at;
-    const std::size_t cnty_at = at;
-    static constexpr char cnty_tag[] = "<cnty:";
-    for (std::size_t k = 0; k < 6; ++k, c = byte(++at)) {
-        if (c == -1)
-            return verdict::undecided;
-        if (c < 0 || !same(static_cast<unsigned char>(c), cnty_tag[k]))
-            return verdict::has_state;
-    }
-    where.state_at = static_cast<unsigned char>(state_at);
-    where.state_length = static_cast<unsigned char>(length);
-    where.cnty_at = static_cast<unsigned char>(cnty_at);
-    return verdict::tagged;
-}
-
-template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-auto processor<BufferSize, Mapper, Writer, Source>::decide(const unsigned char* field,
-                                                           std::size_t count, carried_fields& where)
-    -> verdict {
-    const verdict found = judge(field, count, where);
-    if (found != verdict::tagged)
-        return found;
-    std::string_view state, cnty;
-    return read_carried(field, count, where, state, cnty) == reading::needs_more
-               ? verdict::undecided
-               : verdict::tagged;
-}
-
-// The carried STATE data (empty without one) and CNTY value, from `count`
-// bytes of which no more than hold_bytes are ever needed. A CNTY field
-// without a length, or whose value is longer than district_bytes or ends
-// beyond hold_bytes, is unreadable.
-template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-auto processor<BufferSize, Mapper, Writer, Source>::read_carried(const unsigned char* field,
-                                                                 std::size_t count,
-                                                                 const carried_fields& where,
-                                                                 std::string_view& state,
-                                                                 std::string_view& cnty)
-    -> reading {
-    auto byte = [&](std::size_t i) -> int {
-        if (i >= hold_bytes)
-            return -2;
-        return i < count ? field[i] : -1;
-    };
-    std::size_t at = where.cnty_at + std::size_t(6);
-    std::size_t length = 0;
-    bool digit = false;
-    int c;
-    while ((c = byte(at)) >= '0' && c <= '9') {
-        length = length * 10 + static_cast<std::size_t>(c - '0');
-        if (length > district_bytes)
-            return reading::unreadable;
-        digit = true;
-        ++at;
-    }
-    if (c == -1)
-        return reading::needs_more;
-    if (!digit)
-        return reading::unreadable;
-    if (c == ':') {
-        c = byte(++at);
-        if (c == -1)
-            return reading::needs_more;
-        if (c < 0 || !is_letter(static_cast<unsigned char>(c)))
-            return reading::unreadable;
-        c = byte(++at);
-    }
-    if (c == -1)
-        return reading::needs_more;
-    if (c != '>')
-        return reading::unreadable;
-    ++at;
-    if (at + length > hold_bytes)
-        return reading::unreadable;
-    if (at + length > count)
-        return reading::needs_more;
-    cnty = std::string_view(reinterpret_cast<const char*>(field + at), length);
-    state =
-        std::string_view(reinterpret_cast<const char*>(field + where.state_at), where.state_length);
-    return reading::values;
-}
-
-template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-bool processor<BufferSize, Mapper, Writer, Source>::names_state(const unsigned char* field,
-                                                                std::size_t count) {
-    static constexpr char state_tag[] = "<state:";
-    if (count < 7)
-        return false;
-    for (std::size_t i = 0; i < 7; ++i)
-        if (!same(field[i], state_tag[i]))
-            return false;
-    return true;
-}
-
-template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-void processor<BufferSize, Mapper, Writer, Source>::insert_fields(verdict found,
-                                                                  std::string_view district,
-                                                                  bool spaced_fields) {
-    if (found == verdict::tagged) {
-        ++contacts_already_tagged;
-        return;
-    }
-    insertion.clear();
-    if (found == verdict::plain) {
-        insertion += "<STATE:2>";
-        insertion += district.substr(0, 2);
-        if (spaced_fields)
-            insertion += ' ';
-    }
-    insertion += "<CNTY:";
-    if (district.size() < 10)
-        insertion += static_cast<char>('0' + district.size());
-    else
-        insertion += std::to_string(district.size());
-    insertion += '>';
-    insertion += district;
-    if (spaced_fields)
-        insertion += ' ';
-    emit_inserted(insertion);
-    ++contacts_tagged;
-}
-
-// The look-ahead has decided for a contact whose callsign was looked up:
-// `table` is its district, or null when the callsign is not in the table
-// (only looked at for the district hook). `field` holds `count` bytes from
-// the '<' of the field behind the callsign; the bytes in front of it have
-// been written.
-template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-void processor<BufferSize, Mapper, Writer, Source>::settle(
-    verdict found, const unsigned char* field, std::size_t count, const carried_fields& where,
-    std::string_view callsign, value_pointer table, bool spaced_fields) {
-    if (found != verdict::tagged) {
-        if (!table)
-            return;
-        insert_fields(found, *table, spaced_fields);
-        if (hooks.district)
-            hooks.district({callsign, *table, district_source::table, false});
-        return;
-    }
-    std::string_view state, cnty;
-    const bool readable = read_carried(field, count, where, state, cnty) == reading::values;
-    if (table) {
-        insert_fields(found, *table, spaced_fields);
-        const std::string_view district = *table;
-        if (readable && district.size() <= district_bytes) {
-            const bool pair_disagrees = !state.empty() && !same_text(state, cnty.substr(0, 2));
-            if (pair_disagrees || !same_text(cnty, district)) {
-                ++contacts_in_conflict;
-                if (hooks.conflict) {
-                    carried_text.clear();
-                    if (pair_disagrees) {
-                        carried_text += state;
-                        carried_text += '/';
-                    }
-                    carried_text += cnty;
-                    hooks.conflict(callsign, carried_text, district);
+// Scans the window from `pos`. True when it stopped at a field cut by the
+// window's end (at `pos`), to be read again with the next block.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+bool processor<BufferSize, Mapper, Writer, Source, HoldBytes>::scan(bool at_end) {
+    const unsigned char* data = buffer.get();
+    while (pos < end) {
+        contact& k = current();
+        // The newest CALL field waits for the '<' behind its callsign.
+        if (call_count > 0) {
+            call& c = calls[(call_head + call_count - 1) % batch_size];
+            if (c.insert_at == npos) {
+                const void* lt = std::memchr(data + pos, '<', end - pos);
+                if (!lt) {
+                    pos = end;
+                    break;
                 }
+                c.insert_at =
+                    static_cast<std::size_t>(static_cast<const unsigned char*>(lt) - data);
+                if (k.hold_from == npos)
+                    k.hold_from = c.insert_at;
             }
         }
-    }
-    if (readable && hooks.district)
-        hooks.district({callsign, cnty, district_source::log, false});
-}
-
-// Scans data[pos, end). Bytes before `flushed` have been handed to the
-// writer or are held; the caller writes the rest. A CALL field that lies
-// whole in the data, with the look-ahead behind it, is parsed straight from
-// it; the byte-by-byte examination takes over wherever the data ends first,
-// and carries its state into the next call.
-template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-void processor<BufferSize, Mapper, Writer, Source>::scan(const unsigned char* data, std::size_t pos,
-                                                         std::size_t end, std::size_t& flushed) {
-    while (pos < end) {
-        if (st != state::scan || match != 0) {
-            resolve(data, flushed);
-            pos = step(data, pos, end, flushed);
+        // A contact holds at most HoldBytes: a field beyond is not seen by
+        // the decisions it waits for.
+        std::size_t stop = end;
+        if (k.calls > 0 && k.hold_from != npos && k.hold_from + HoldBytes < end)
+            stop = std::max(pos, k.hold_from + HoldBytes);
+        const std::size_t lt = find_tag_start(pos, stop);
+        if (lt == stop) {
+            pos = stop;
+            if (stop == end)
+                break;
+            k.forced = true;
+            ++contacts_too_long;
+            resolve(true, false);
             continue;
         }
-        const std::size_t lt = find_tag_start(data, pos, end);
-        if (lt == end)
-            break;
-        if (end - lt < 6) {
-            // A tag may be cut by the end of the data.
-            resolve(data, flushed);
-            pos = step(data, lt, end, flushed);
-        } else if (is_call_tag(data + lt)) {
-            ++calls_examined;
-            pos = parse_field(data, lt + 6, end, flushed);
-        } else {
-            pos = lt + 1;
+        const std::size_t next = examine(lt, at_end);
+        if (next == npos) {
+            pos = lt;
+            return true;
         }
+        pos = next;
     }
-    resolve(data, flushed);
+    return false;
 }
 
-// A CALL field from `pos`, the byte after its colon, by the rules of the
-// byte-by-byte examination. Gives the index where scanning goes on.
-template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-std::size_t processor<BufferSize, Mapper, Writer, Source>::parse_field(const unsigned char* data,
-                                                                       std::size_t pos,
-                                                                       std::size_t end,
-                                                                       std::size_t& flushed) {
-    const std::size_t after_colon = pos;
-    // The field runs past the data: the examination takes it from the start.
-    auto examine = [&] {
-        resolve(data, flushed);
-        st = state::length;
-        declared = 0;
-        have_digit = false;
-        return step(data, after_colon, end, flushed);
+// The field whose '<' is at `lt`: gives where scanning goes on, npos when
+// the window ends before the field is read.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+std::size_t processor<BufferSize, Mapper, Writer, Source, HoldBytes>::examine(std::size_t lt,
+                                                                              bool at_end) {
+    if (lt + 1 >= end)
+        return at_end ? lt + 1 : npos;
+    contact& k = current();
+    const unsigned char* data = buffer.get();
+    bool cut = false;
+    auto is = [&](std::string_view name) {
+        const match m = names(lt + 1, name, at_end);
+        cut = cut || m == match::more;
+        return m == match::yes;
     };
+    switch (data[lt + 1] | 0x20) {
+    case 'c':
+        if (is("call:")) {
+            const std::size_t next = parse_call(lt + 6, at_end);
+            // Counted once, when it is read whole.
+            if (next != npos)
+                ++calls_examined;
+            return next;
+        }
+        if (is("cnty:"))
+            return read_field(k.cnty, lt + 6, at_end);
+        break;
+    case 's':
+        if (is("state:"))
+            return read_field(k.state, lt + 7, at_end);
+        if (want_exchange && is("srx_string:"))
+            return read_field(k.exchange, lt + 12, at_end);
+        break;
+    case 'e':
+        if (is("eor>") || is("eoh>")) {
+            end_contact();
+            return lt + 5;
+        }
+        break;
+    case 'q':
+        if (want_date && is("qso_date:"))
+            return read_field(k.date, lt + 10, at_end);
+        if (want_confirmed && is("qsl_rcvd:")) {
+            carried answer;
+            const std::size_t next = read_field(answer, lt + 10, at_end);
+            if (answer.readable && answer.length == 1 &&
+                (upper(answer.text[0]) == 'Y' || upper(answer.text[0]) == 'V'))
+                k.confirmed = true;
+            return next;
+        }
+        break;
+    case 'l':
+        if (want_confirmed && is("lotw_qsl_rcvd:")) {
+            carried answer;
+            const std::size_t next = read_field(answer, lt + 15, at_end);
+            if (answer.readable && answer.length == 1 &&
+                (upper(answer.text[0]) == 'Y' || upper(answer.text[0]) == 'V'))
+                k.confirmed = true;
+            return next;
+        }
+        break;
+    }
+    return cut ? npos : lt + 1;
+}
+
+// A field's declared length, type indicator and data from `at`, the byte
+// after its name's colon, into `into` unless it has them already (the
+// first field of a name counts). Gives where scanning goes on: the field's
+// data is scanned too.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+std::size_t processor<BufferSize, Mapper, Writer, Source, HoldBytes>::read_field(carried& into,
+                                                                                 std::size_t at,
+                                                                                 bool at_end) {
+    if (into.present)
+        return at;
+    const unsigned char* data = buffer.get();
+    // The field is there, its data cannot be read: scanning goes on behind
+    // its name.
+    auto unreadable = [&] {
+        into.present = true;
+        return at;
+    };
+    // The window ends first: read again with more data, or at the input's
+    // end, unreadable.
+    auto cut = [&] { return at_end ? unreadable() : npos; };
+    std::size_t length = 0;
+    bool digit = false;
+    std::size_t i = at;
+    for (; i < end && is_digit(data[i]); ++i) {
+        length = length * 10 + (data[i] - '0');
+        if (length > district_bytes)
+            return unreadable();
+        digit = true;
+    }
+    if (i == end)
+        return cut();
+    if (!digit)
+        return unreadable();
+    if (data[i] == ':') {
+        if (++i == end)
+            return cut();
+        if (!is_letter(data[i]))
+            return unreadable();
+        if (++i == end)
+            return cut();
+    }
+    if (data[i] != '>')
+        return unreadable();
+    ++i;
+    if (end - i < length)
+        return cut();
+    std::memcpy(into.text, data + i, length);
+    into.length = static_cast<unsigned char>(length);
+    into.readable = true;
+    into.present = true;
+    return i;
+}
+
+// The contact being read ends: its CALL fields can be decided.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::end_contact() {
+    contact& k = current();
+    if (k.calls == 0) {
+        k = contact{};
+        return;
+    }
+    k.ended = true;
+    if (contact_count == batch_size + 1)
+        resolve(false, false);
+    ++contact_count;
+    current() = contact{};
+}
+
+// A CALL field from `at`, the byte after its colon: its declared length,
+// optional type indicator and callsign, which must be as long as declared
+// and begin with U or R. Gives the index where scanning goes on.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+std::size_t processor<BufferSize, Mapper, Writer, Source, HoldBytes>::parse_call(std::size_t at,
+                                                                                 bool at_end) {
+    const unsigned char* data = buffer.get();
+    // The field runs past the window: it is read again with more data, or,
+    // at the input's end, given up.
+    const std::size_t cut = at_end ? end : npos;
+    std::size_t i = at;
     std::int64_t length = 0;
     bool digit = false;
-    for (;; ++pos) {
-        if (pos == end)
-            return examine();
-        const unsigned char c = data[pos];
-        if (c < '0' || c > '9')
+    for (;; ++i) {
+        if (i == end)
+            return cut;
+        const unsigned char c = data[i];
+        if (!is_digit(c))
             break;
         length = length * 10 + (c - '0');
         if (length > std::numeric_limits<std::int32_t>::max())
-            return pos;
+            return i;
         digit = true;
     }
     if (!digit)
-        return pos;
-    if (data[pos] == ':') {
-        if (++pos == end)
-            return examine();
-        if (!is_letter(data[pos]))
-            return pos;
-        if (++pos == end)
-            return examine();
+        return i;
+    if (data[i] == ':') {
+        if (++i == end)
+            return cut;
+        if (!is_letter(data[i]))
+            return i;
+        if (++i == end)
+            return cut;
     }
-    if (data[pos] != '>' || length <= 3)
-        return pos;
-    if (++pos == end)
-        return examine();
-    if (data[pos] != 'U' && data[pos] != 'R')
-        return pos;
-    const std::size_t first = pos;
-    for (++pos;; ++pos) {
-        if (pos == end)
-            return examine();
-        const unsigned char c = data[pos];
+    if (data[i] != '>' || length <= 3)
+        return i;
+    if (++i == end)
+        return cut;
+    if (data[i] != 'U' && data[i] != 'R')
+        return i;
+    const std::size_t first = i;
+    for (++i;; ++i) {
+        if (i == end)
+            return cut;
+        const unsigned char c = data[i];
         if (is_space(c) || c == '<')
             break;
-        const std::size_t read = pos - first;
+        const std::size_t read = i - first;
         if (static_cast<std::int64_t>(read) == length || read >= max_callsign)
-            return pos;
+            return i;
     }
-    const std::size_t terminator = pos;
-    if (static_cast<std::int64_t>(terminator - first) != length || !mapper)
-        return terminator;
-
-    pending& p = batch[batch_count++];
-    p.callsign = data + first;
-    p.length = terminator - first;
-    p.terminator = terminator;
-    p.spaced = is_space(data[terminator]);
-    p.found = verdict::undecided;
-    p.next = npos;
-    p.seen = 0;
-    // The table's memory for this callsign is fetched while the next fields
-    // are parsed.
-    p.hash = Mapper::hash(std::string_view(reinterpret_cast<const char*>(p.callsign), p.length));
-    mapper->prefetch(p.hash);
-    if (auto* lt = static_cast<const unsigned char*>(
-            std::memchr(data + terminator, '<', end - terminator))) {
-        p.next = static_cast<std::size_t>(lt - data);
-        p.seen = static_cast<unsigned char>(std::min(end - p.next, hold_bytes));
-        p.found = decide(lt, p.seen, p.fields);
-    }
-    const std::size_t next = p.next == npos ? end : p.next;
-    if (p.found == verdict::undecided) {
-        // A hit needs bytes beyond the data: the examination goes on from
-        // the callsign's end.
-        if (resolve(data, flushed))
-            return step(data, terminator, end, flushed);
-    } else if (batch_count == batch_size) {
-        resolve(data, flushed);
-    }
-    return next;
+    if (static_cast<std::int64_t>(i - first) != length || !mapper)
+        return i;
+    add_call(first, i);
+    return i;
 }
 
-// Makes the pending lookups and inserts what they found, in input order.
-// True when the last one found its callsign but needs bytes beyond the data:
-// the examination is then set to go on from its callsign's end.
-template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-bool processor<BufferSize, Mapper, Writer, Source>::resolve(const unsigned char* data,
-                                                            std::size_t& flushed) {
-    if (batch_count == 0)
-        return false;
-    auto callsign = [](const pending& p) {
-        return std::string_view(reinterpret_cast<const char*>(p.callsign), p.length);
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::add_call(std::size_t first,
+                                                                        std::size_t terminator) {
+    if (call_count == batch_size) {
+        resolve(false, false);
+        // Every one waits for the contact being read: it is decided now.
+        if (call_count == batch_size) {
+            current().forced = true;
+            ++contacts_too_long;
+            resolve(true, false);
+        }
+    }
+    const unsigned char* data = buffer.get();
+    call& c = calls[(call_head + call_count++) % batch_size];
+    c.length = static_cast<unsigned char>(terminator - first);
+    std::memcpy(c.callsign, data + first, c.length);
+    c.spaced = is_space(data[terminator]);
+    c.looked_up = false;
+    c.hash = Mapper::hash(c.name());
+    // The table's memory for this callsign is fetched while the rest of its
+    // contact is read.
+    mapper->prefetch(c.hash);
+    c.contact = (contact_head + contact_count - 1) % (batch_size + 1);
+    contact& k = current();
+    ++k.calls;
+    c.insert_at = npos;
+    if (const void* lt = std::memchr(data + terminator, '<', end - terminator)) {
+        c.insert_at = static_cast<std::size_t>(static_cast<const unsigned char*>(lt) - data);
+        if (k.hold_from == npos)
+            k.hold_from = c.insert_at;
+    }
+}
+
+// Decides the CALL fields of the contacts that have ended, in input order,
+// and of the contact being read too when `final_current`.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::resolve(bool final_current,
+                                                                       bool at_end) {
+    // The lookups first, together.
+    for (std::size_t i = 0; i < call_count; ++i) {
+        call& c = calls[(call_head + i) % batch_size];
+        if (!c.looked_up) {
+            c.entry = mapper->lookup(c.name(), c.hash);
+            c.looked_up = true;
+        }
+    }
+    while (call_count > 0) {
+        call& c = calls[call_head];
+        contact& k = contacts[c.contact];
+        if (!k.ended && !k.forced && !final_current)
+            break;
+        decide(c, k, at_end);
+        call_head = (call_head + 1) % batch_size;
+        --call_count;
+        if (--k.calls == 0)
+            k.hold_from = npos;
+    }
+    forget_decided();
+}
+
+// Contacts whose CALL fields are all decided leave the batch.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::forget_decided() {
+    while (contact_count > 1 && contacts[contact_head].calls == 0) {
+        contact_head = (contact_head + 1) % (batch_size + 1);
+        --contact_count;
+    }
+    contact& k = current();
+    if (k.calls == 0)
+        k.hold_from = npos;
+    k.forced = false;
+}
+
+// What goes behind the callsign of `c`, in contact `k`.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::decide(call& c, const contact& k,
+                                                                      bool at_end) {
+    const auto& e = c.entry;
+    const bool in_table = e.plain || e.dated();
+    if (!in_table) {
+        ++calls_not_found;
+        if (hooks.missing)
+            hooks.missing(c.name());
+    }
+    // The table's district on the contact's date, when the call has dated
+    // entries and the contact a date.
+    district_type table_district = e.plain;
+    if (e.dated() && k.date.readable)
+        if (const auto date = read_adif_date(k.date.view()))
+            table_district = mapper->on(e, *date);
+    std::string_view from_table;
+    if (table_district && table_district->size() >= 2)
+        from_table = *table_district;
+    // The exchange's district, when asked for, ahead of the table.
+    std::optional<district_code> exchanged;
+    if (want_exchange && k.exchange.readable)
+        if (const auto code = normal_district(k.exchange.view()); code && find_district(*code))
+            exchanged = code;
+    const std::string_view district = exchanged ? exchanged->view() : from_table;
+    const district_source source = exchanged ? district_source::exchange : district_source::table;
+
+    // The input ended inside the field behind the callsign's name: what it
+    // is cannot be told, and nothing goes in.
+    if (at_end && c.insert_at != npos && !k.ended) {
+        const std::size_t rest = end - c.insert_at;
+        const unsigned char* data = buffer.get() + c.insert_at;
+        auto prefix_of = [&](std::string_view name) {
+            if (rest >= name.size())
+                return false;
+            for (std::size_t i = 0; i < rest; ++i)
+                if (!same(data[i], name[i]))
+                    return false;
+            return true;
+        };
+        if (prefix_of("<cnty:") || prefix_of("<state:"))
+            return;
+    }
+
+    if (k.cnty.present) {
+        // The contact carries its district: it stays as it is.
+        if (!district.empty()) {
+            ++contacts_already_tagged;
+            if (k.cnty.readable && district.size() <= district_bytes) {
+                const std::string_view cnty = k.cnty.view();
+                const bool pair_disagrees =
+                    k.state.readable && k.state.length > 0 && !state_names(k.state.view(), cnty);
+                const bool same = same_district(cnty, district);
+                if (pair_disagrees || !same) {
+                    ++contacts_in_conflict;
+                    if (hooks.conflict) {
+                        char carried_text[2 * district_bytes + 1];
+                        std::size_t n = 0;
+                        if (pair_disagrees) {
+                            std::memcpy(carried_text, k.state.text, k.state.length);
+                            n = k.state.length;
+                            carried_text[n++] = '/';
+                        }
+                        std::memcpy(carried_text + n, cnty.data(), cnty.size());
+                        n += cnty.size();
+                        hooks.conflict(c.name(), std::string_view(carried_text, n), district);
+                    }
+                } else if (!same_text(cnty, district)) {
+                    ++contacts_written_otherwise;
+                }
+            }
+        }
+        if (k.cnty.readable)
+            report_district(c, k, k.cnty.view(), district_source::log);
+        return;
+    }
+    if (district.empty() || c.insert_at == npos)
+        return;
+    if (k.state.present && k.state.readable && k.state.length > 0) {
+        // A STATE that names another oblast than the district's: the contact
+        // stays as it is rather than disagree with itself.
+        if (!state_names(k.state.view(), district)) {
+            ++contacts_already_tagged;
+            ++contacts_in_conflict;
+            if (hooks.conflict) {
+                char carried_text[district_bytes + 1];
+                std::memcpy(carried_text, k.state.text, k.state.length);
+                carried_text[k.state.length] = '/';
+                hooks.conflict(c.name(), std::string_view(carried_text, k.state.length + 1u),
+                               district);
+            }
+            return;
+        }
+    }
+    insert(c, k.state.present ? std::string_view() : adif_state(district), district);
+    if (exchanged && !from_table.empty() && !same_district(district, from_table)) {
+        ++contacts_in_conflict;
+        if (hooks.conflict)
+            hooks.conflict(c.name(), district, from_table);
+    }
+    report_district(c, k, district, source);
+}
+
+// Writes the held output up to the field behind the callsign of `c`, then
+// a STATE field (unless `state` is empty) and a CNTY field.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::insert(const call& c,
+                                                                      std::string_view state,
+                                                                      std::string_view district) {
+    emit(buffer.get() + flushed, c.insert_at - flushed);
+    flushed = c.insert_at;
+    // "<STATE:2>XX <CNTY:nnn>" and a district of at most a piece's bytes.
+    char fields[32 + max_callsign];
+    std::size_t n = 0;
+    auto put = [&](std::string_view s) {
+        std::memcpy(fields + n, s.data(), s.size());
+        n += s.size();
     };
-    bool goes_on = false;
-    for (std::size_t i = 0; i < batch_count; ++i) {
-        const pending& p = batch[i];
-        value_pointer found = mapper->find(callsign(p), p.hash);
-        if (!found)
-            not_in_table(callsign(p));
-        else if (std::string_view(*found).size() < 2)
-            found = nullptr;
-        // A callsign without a district matters only to the district hook.
-        if (!found && !hooks.district)
-            continue;
-        if (p.found == verdict::undecided) {
-            key.assign(callsign(p));
-            value = found;
-            spaced = p.spaced;
-            st = state::to_field;
-            goes_on = true;
-            continue;
-        }
-        if (p.found != verdict::tagged && found) {
-            emit(data + flushed, p.next - flushed);
-            flushed = p.next;
-        }
-        settle(p.found, data + p.next, p.seen, p.fields, callsign(p), found, p.spaced);
+    if (!state.empty()) {
+        put("<STATE:2>");
+        put(state.substr(0, 2));
+        if (c.spaced)
+            fields[n++] = ' ';
     }
-    batch_count = 0;
-    return goes_on;
+    put("<CNTY:");
+    const std::size_t size = district.size();
+    if (size >= 100)
+        fields[n++] = static_cast<char>('0' + size / 100);
+    if (size >= 10)
+        fields[n++] = static_cast<char>('0' + size / 10 % 10);
+    fields[n++] = static_cast<char>('0' + size % 10);
+    fields[n++] = '>';
+    put(district);
+    if (c.spaced)
+        fields[n++] = ' ';
+    emit_inserted(fields, n);
+    ++contacts_tagged;
 }
 
-// The look-ahead has decided, or the input has ended inside it: the fields
-// go in, then the held bytes are scanned like any others, since scanning goes
-// on at the '<' of the field behind the callsign.
-template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-void processor<BufferSize, Mapper, Writer, Source>::replay_held(bool at_end) {
-    unsigned char bytes[hold_bytes];
-    const std::size_t count = held_count;
-    std::memcpy(bytes, held, count);
-    held_count = 0;
-    carried_fields where;
-    verdict found = judge(bytes, count, where);
-    if (found == verdict::undecided) {
-        // Only at the end: a STATE field with nothing behind it still gets
-        // its CNTY field; a field whose name was cut off gets nothing.
-        found = at_end && names_state(bytes, count) ? verdict::has_state : verdict::undecided;
-    }
-    give_up();
-    if (found != verdict::undecided)
-        settle(found, bytes, count, where, key, value, spaced);
-    std::size_t flushed = 0;
-    scan(bytes, 0, count, flushed);
-    emit(bytes + flushed, count - flushed);
-}
-
-// The byte-by-byte examination, from `pos` until it is back to looking for
-// a '<' or the data ends. Gives the index where it stopped.
-template <std::size_t BufferSize, class Mapper, class Writer, class Source>
-std::size_t processor<BufferSize, Mapper, Writer, Source>::step(const unsigned char* data,
-                                                                std::size_t pos, std::size_t end,
-                                                                std::size_t& flushed) {
-    while (pos < end) {
-        const unsigned char c = data[pos];
-        switch (st) {
-        case state::scan:
-            if (match == 0) {
-                auto* lt =
-                    static_cast<const unsigned char*>(std::memchr(data + pos, '<', end - pos));
-                if (!lt)
-                    return end;
-                pos = static_cast<std::size_t>(lt - data) + 1;
-                match = 1;
-                break;
-            }
-            match = next_match(match, c);
-            ++pos;
-            if (match == 6) {
-                ++calls_examined;
-                st = state::length;
-                declared = 0;
-                have_digit = false;
-            }
-            break;
-        case state::length:
-            if (c >= '0' && c <= '9') {
-                declared = declared * 10 + (c - '0');
-                if (declared > std::numeric_limits<std::int32_t>::max()) {
-                    give_up();
-                    break;
-                }
-                have_digit = true;
-                ++pos;
-            } else if (c == '>' && have_digit) {
-                if (declared <= 3) {
-                    give_up();
-                    break;
-                }
-                st = state::first;
-                ++pos;
-            } else if (c == ':' && have_digit) {
-                st = state::type_letter;
-                ++pos;
-            } else {
-                give_up();
-            }
-            break;
-        case state::type_letter:
-            if (is_letter(c)) {
-                st = state::type_close;
-                ++pos;
-            } else {
-                give_up();
-            }
-            break;
-        case state::type_close:
-            if (c == '>' && declared > 3) {
-                st = state::first;
-                ++pos;
-            } else {
-                give_up();
-            }
-            break;
-        case state::first:
-            if (c == 'U' || c == 'R') {
-                key.assign(1, static_cast<char>(c));
-                st = state::callsign;
-                ++pos;
-            } else {
-                give_up();
-            }
-            break;
-        case state::callsign:
-            if (is_space(c) || c == '<') {
-                value = nullptr;
-                bool looked_up = false;
-                if (static_cast<std::int64_t>(key.size()) == declared && mapper) {
-                    looked_up = true;
-                    value = mapper->find(key);
-                    if (!value)
-                        not_in_table(key);
-                    else if (std::string_view(*value).size() < 2)
-                        value = nullptr;
-                }
-                if (value || (looked_up && hooks.district)) {
-                    spaced = is_space(c);
-                    st = state::to_field;
-                } else {
-                    give_up();
-                }
-            } else if (static_cast<std::int64_t>(key.size()) == declared ||
-                       key.size() >= max_callsign) {
-                give_up();
-            } else {
-                key.push_back(static_cast<char>(c));
-                ++pos;
-            }
-            break;
-        case state::to_field: {
-            auto* lt = static_cast<const unsigned char*>(std::memchr(data + pos, '<', end - pos));
-            if (!lt)
-                return end;
-            pos = static_cast<std::size_t>(lt - data);
-            emit(data + flushed, pos - flushed);
-            held[0] = '<';
-            held_count = 1;
-            flushed = ++pos;
-            st = state::lookahead;
-            break;
-        }
-        case state::lookahead: {
-            const std::size_t take = std::min(end - pos, hold_bytes - held_count);
-            std::memcpy(held + held_count, data + pos, take);
-            held_count += static_cast<unsigned>(take);
-            flushed = pos += take;
-            carried_fields where;
-            if (decide(held, held_count, where) != verdict::undecided)
-                replay_held(false);
-            break;
-        }
-        }
-        if (st == state::scan && match == 0)
-            break;
-    }
-    return pos;
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::report_district(
+    const call& c, const contact& k, std::string_view district, district_source from) {
+    if (hooks.district)
+        hooks.district(contact_district{c.name(), district, from, k.confirmed});
 }
 
 // The program's engine.

@@ -51,6 +51,11 @@ struct progress {
     // Setting it makes the engine read the carried district of callsigns
     // that are not in the table too.
     std::function<void(const contact_district&)> district;
+
+    // Not a hook but a rule of the run: a contact whose SRX_STRING holds an
+    // RDA district (TB02, TB-02, tb-02) is tagged with that district ahead of
+    // the table's (zelmora-tag --from-exchange).
+    bool from_exchange = false;
 };
 
 } // namespace processing

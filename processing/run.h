@@ -38,10 +38,12 @@ struct run_result {
     int milliseconds = 0; // and the milliseconds beyond them
     std::uint64_t examined = 0;
     std::uint64_t tagged = 0;
-    std::uint64_t not_found = 0;      // callsigns looked up and not in the table
-    std::uint64_t already_tagged = 0; // contacts that carried their district already
-    std::uint64_t conflicts = 0;      // of those, the ones in conflict with the table
-    int error = 0;                    // errno of the failure, when there was one
+    std::uint64_t not_found = 0;         // callsigns looked up and not in the table
+    std::uint64_t already_tagged = 0;    // contacts that carried their district already
+    std::uint64_t conflicts = 0;         // contacts in conflict with the table (processor.h)
+    std::uint64_t written_otherwise = 0; // already tagged, the district written otherwise
+    std::uint64_t too_long = 0;          // contacts decided by what their first MiB held
+    int error = 0;                       // errno of the failure, when there was one
 };
 
 // Tags `input` into output_name(input) with `table`. Writes to a temporary

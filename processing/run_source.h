@@ -56,6 +56,8 @@ template <class Engine> run_status run_engine(Engine& engine, run_result& result
     result.not_found = engine.not_found();
     result.already_tagged = engine.already_tagged();
     result.conflicts = engine.conflicts();
+    result.written_otherwise = engine.written_otherwise();
+    result.too_long = engine.too_long();
     if (engine.stopped())
         return run_status::stopped;
     if (engine.read_failed()) {

@@ -77,23 +77,26 @@ fi
 compare=$out/compare
 rm -rf "$compare"
 mkdir -p "$compare/linux" "$compare/windows"
-logs=("$top/examples/sample.adi" "$top"/fuzz/corpus/fuzz_engine/*)
+logs=("$top/examples/sample.adi" "$top/examples/dated.adi" "$top"/fuzz/corpus/fuzz_engine/*)
 failed=0
 for log in "${logs[@]}"; do
     name=$(basename "$log")
+    # The log of stations that move goes with the table of dated lines.
+    table=$top/examples/rda.txt
+    [ "$name" != dated.adi ] || table=$top/examples/rda-dated.txt
     for side in linux windows; do
         cp "$log" "$compare/$side/$name.adi"
     done
     linux_status=0
-    "$linux/cli/zelmora-tag" -q --table "$top/examples/rda.txt" "$compare/linux/$name.adi" ||
+    "$linux/cli/zelmora-tag" -q --table "$table" "$compare/linux/$name.adi" ||
         linux_status=$?
     windows_status=0
-    scripts/wine-run.sh "$out/cli/zelmora-tag.exe" -q --table "$top/examples/rda.txt" \
+    scripts/wine-run.sh "$out/cli/zelmora-tag.exe" -q --table "$table" \
         "$compare/windows/$name.adi" || windows_status=$?
     # Standard input to standard output as well.
-    "$linux/cli/zelmora-tag" -q --table "$top/examples/rda.txt" - <"$log" \
+    "$linux/cli/zelmora-tag" -q --table "$table" - <"$log" \
         >"$compare/linux/$name.stdout" || true
-    scripts/wine-run.sh "$out/cli/zelmora-tag.exe" -q --table "$top/examples/rda.txt" - <"$log" \
+    scripts/wine-run.sh "$out/cli/zelmora-tag.exe" -q --table "$table" - <"$log" \
         >"$compare/windows/$name.stdout" || true
     if [ "$linux_status" != "$windows_status" ] ||
         ! cmp -s "$compare/linux/$name.stdout" "$compare/windows/$name.stdout" ||

@@ -729,7 +729,7 @@ TEST_F(Cli, quiet_printsNothingButErrors) {
 const std::string conflicting_log =
     "<CALL:6>UA9XYZ <CNTY:5>NS-12 <EOR>\r\n"             // agrees
     "<CALL:6>UA9XYZ <STATE:2>NS <CNTY:5>NS-13 <EOR>\r\n" // another district
-    "<CALL:6>UA9XYZ <CNTY:4>NS12 <EOR>\r\n"              // contest form
+    "<CALL:6>UA9XYZ <CNTY:4>NS12 <EOR>\r\n"              // written otherwise: agrees
     "<CALL:6>UA9XYZ <STATE:2>MO <CNTY:5>NS-12 <EOR>\r\n" // STATE disagrees
     "<CALL:6>UA9XYZ <STATE:2>ns <CNTY:5>ns-13 <EOR>\r\n" // another district, any case
     "<CALL:6>RA3ZZZ <STATE:2>MO <CNTY:5>NS-12 <EOR>\r\n" // not in the table
@@ -744,10 +744,10 @@ TEST_F(Cli, conflicts_countedOnTheLineAndListedMostFrequentFirst) {
               conflicting_log.substr(0, conflicting_log.size() - one_contact.size()) +
                   one_contact_tagged);
     auto lines = lines_of(o.out);
-    ASSERT_EQ(lines.size(), 7u) << o.out;
+    ASSERT_EQ(lines.size(), 6u) << o.out;
     EXPECT_TRUE(lines[0].starts_with(dir.file("a_RDA.adi") +
                                      ": 8 CALL fields examined, 1 contacts tagged, 6 already "
-                                     "tagged, 1 calls not found, 5 conflicts, "))
+                                     "tagged, 1 calls not found, 4 conflicts, "))
         << lines[0];
     EXPECT_EQ(lines[1], "RA3ZZZ 1");
     // Equal counts in byte order of the log's bytes; the carried value as the
@@ -755,18 +755,65 @@ TEST_F(Cli, conflicts_countedOnTheLineAndListedMostFrequentFirst) {
     EXPECT_EQ(lines[2], "UA9XYZ MO/NS-12 NS-12 1");
     EXPECT_EQ(lines[3], "UA9XYZ NS\\x1b[1m NS-12 1");
     EXPECT_EQ(lines[4], "UA9XYZ NS-13 NS-12 1");
-    EXPECT_EQ(lines[5], "UA9XYZ NS12 NS-12 1");
-    EXPECT_EQ(lines[6], "UA9XYZ ns-13 NS-12 1");
+    EXPECT_EQ(lines[5], "UA9XYZ ns-13 NS-12 1");
     EXPECT_EQ(o.err, "");
 
-    write_file(dir.file("b.adi"), conflicting_log + "<CALL:6>UA9XYZ <CNTY:4>NS12 <EOR>\r\n");
+    write_file(dir.file("b.adi"), conflicting_log + "<CALL:6>UA9XYZ <CNTY:5>ns-13 <EOR>\r\n");
     auto b = tag({"-q", "--conflicts", dir.file("b.adi")});
     EXPECT_EQ(b.status, 0) << b.err;
-    EXPECT_TRUE(b.out.starts_with(report_text("UA9XYZ NS12 NS-12 2\n"))) << b.out;
+    EXPECT_TRUE(b.out.starts_with(report_text("UA9XYZ ns-13 NS-12 2\n"))) << b.out;
 
     auto plain = tag({dir.file("a.adi")});
     EXPECT_EQ(lines_of(plain.out).size(), 1u) << plain.out;
-    EXPECT_TRUE(contains(plain.out, ", 1 calls not found, 5 conflicts, ")) << plain.out;
+    EXPECT_TRUE(contains(plain.out, ", 1 calls not found, 4 conflicts, ")) << plain.out;
+}
+
+// Zabaykalsky Kraj end to end: its districts pass the check, are tagged with
+// ADIF's STATE CT and count in their oblast.
+TEST_F(Cli, zabaykalsky_checkedTaggedWithCtAndCounted) {
+    write_file(table, "RA0UAA=ZK-05\r\nRA0UAB=ZK-41\r\n");
+    auto checked = run(dir, {"--check-table", table});
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(checked.out, report_text(table + ": 2 entries, 0 of them not RDA districts\n"));
+    write_file(dir.file("a.adi"), "<CALL:6>RA0UAA <EOR>\r\n<CALL:6>RA0UAB <QSL_RCVD:1>Y <EOR>\r\n");
+    auto tagged = tag({"-q", dir.file("a.adi")});
+    EXPECT_EQ(tagged.status, 0) << tagged.err;
+    EXPECT_EQ(read_file(dir.file("a_RDA.adi")),
+              "<CALL:6>RA0UAA <STATE:2>CT <CNTY:5>ZK-05 <EOR>\r\n"
+              "<CALL:6>RA0UAB <STATE:2>CT <CNTY:5>ZK-41 <QSL_RCVD:1>Y <EOR>\r\n");
+    auto counted = tag({"--districts", dir.file("a_RDA.adi")});
+    EXPECT_EQ(counted.status, 0) << counted.err;
+    EXPECT_TRUE(contains(counted.out, "ZK Zabaykalsky Kraj (Chita before 2008-03-01): 2 of 41 "
+                                      "districts, 1 confirmed, 2 contacts"))
+        << counted.out;
+}
+
+// --from-exchange: the district of SRX_STRING ahead of the table's, its
+// disagreement with the table listed; without it the exchange is no source.
+TEST_F(Cli, fromExchange_tagsFromExchangeAndListsConflicts) {
+    write_file(table, "RA0UAA=ZK-05\r\n");
+    const std::string log = "<CALL:6>RA0UAA <SRX_STRING:4>TB02 <EOR>\r\n"
+                            "<CALL:6>RA9NEW <SRX_STRING:5>tb-03 <EOR>\r\n"
+                            "<CALL:6>RA0UAA <SRX_STRING:3>599 <EOR>\r\n";
+    write_file(dir.file("c.adi"), log);
+    auto o = tag({"--from-exchange", "--conflicts", dir.file("c.adi")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(read_file(dir.file("c_RDA.adi")),
+              "<CALL:6>RA0UAA <STATE:2>TB <CNTY:5>TB-02 <SRX_STRING:4>TB02 <EOR>\r\n"
+              "<CALL:6>RA9NEW <STATE:2>TB <CNTY:5>TB-03 <SRX_STRING:5>tb-03 <EOR>\r\n"
+              "<CALL:6>RA0UAA <STATE:2>CT <CNTY:5>ZK-05 <SRX_STRING:3>599 <EOR>\r\n");
+    auto lines = lines_of(o.out);
+    ASSERT_EQ(lines.size(), 2u) << o.out;
+    EXPECT_TRUE(contains(lines[0], ": 3 CALL fields examined, 3 contacts tagged, 0 already "
+                                   "tagged, 1 calls not found, 1 conflicts, "))
+        << lines[0];
+    EXPECT_EQ(lines[1], "RA0UAA TB-02 ZK-05 1");
+    auto plain = tag({"-q", "-o", dir.file("plain.adi"), dir.file("c.adi")});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(read_file(dir.file("plain.adi")),
+              "<CALL:6>RA0UAA <STATE:2>CT <CNTY:5>ZK-05 <SRX_STRING:4>TB02 <EOR>\r\n"
+              "<CALL:6>RA9NEW <SRX_STRING:5>tb-03 <EOR>\r\n"
+              "<CALL:6>RA0UAA <STATE:2>CT <CNTY:5>ZK-05 <SRX_STRING:3>599 <EOR>\r\n");
 }
 
 // --districts over several logs together: nothing is written, and each

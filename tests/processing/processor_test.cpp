@@ -21,6 +21,7 @@ namespace {
 
 const std::string table_text =
     "UA9XYZ=XY-12\r\nR0AAA=QW-07\r\nUA1ONE=Q\r\nUA2SIX=AB-123\r\nRA3AAA=TB-02\r\n"
+    "RA0UAA=ZK-05\r\n"
     "RA3LONG=" +
     std::string(33, 'L') + "\r\n";
 // What follows a record in the examples: more than 63 bytes of log.
@@ -71,39 +72,42 @@ const Case cases[] = {
      "<CALL:7>UA9XYZ<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOR>" + tail},
     {"headerCallIsExamined", "ADIF export <CALL:6>UA9XYZ <EOH>\r\n",
      "ADIF export <CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <EOH>\r\n"},
-    {"stateNotRightBehindIsNotNoticed", "<CALL:6>UA9XYZ <BAND:3>20M <STATE:2>XY <EOR>" + tail,
-     "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M <STATE:2>XY <EOR>" + tail},
+    // A STATE field anywhere in the contact is its own: only CNTY goes in.
+    {"stateFarBehind_onlyCntyGoesIn", "<CALL:6>UA9XYZ <BAND:3>20M <STATE:2>XY <EOR>" + tail,
+     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <BAND:3>20M <STATE:2>XY <EOR>" + tail},
+    {"stateBeforeCall_onlyCntyGoesIn", "<STATE:2>XY <CALL:6>UA9XYZ <BAND:3>20M <EOR>" + tail,
+     "<STATE:2>XY <CALL:6>UA9XYZ <CNTY:5>XY-12 <BAND:3>20M <EOR>" + tail},
+    {"stateOfContactBeforeIsNotThisOnes",
+     "<STATE:2>QW <EOR> <CALL:6>UA9XYZ <BAND:3>20M <EOR>" + tail,
+     "<STATE:2>QW <EOR> <CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M <EOR>" + tail},
+    {"stateInHeaderIsNoContactsField", "<STATE:2>QW <EOH> <CALL:6>UA9XYZ <BAND:3>20M <EOR>" + tail,
+     "<STATE:2>QW <EOH> <CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M <EOR>" + tail},
     {"nameLikeStateIsNotState", "<CALL:6>UA9XYZ <STATES:2>XY <EOR>" + tail,
      "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <STATES:2>XY <EOR>" + tail},
     {"nameLikeCntyIsNotCnty", "<CALL:6>UA9XYZ <CNTYX:5>XY-12 <EOR>" + tail,
      "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <CNTYX:5>XY-12 <EOR>" + tail},
-    // A STATE field whose CNTY field is not close behind it gets one.
-    {"stateThenCntyJustPastLimit",
-     "<CALL:6>UA9XYZ <STATE:2>XY" + std::string(16, ' ') + "<CNTY:5>XY-12 <EOR>" + tail,
-     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY" + std::string(16, ' ') + "<CNTY:5>XY-12 <EOR>" +
-         tail},
-    {"stateThenThirtyBlanksThenCnty",
-     "<CALL:6>UA9XYZ <STATE:2>XY" + std::string(30, ' ') + "<CNTY:5>XY-12 <EOR>" + tail,
-     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY" + std::string(30, ' ') + "<CNTY:5>XY-12 <EOR>" +
-         tail},
-    {"stateThenOtherFieldThenCnty", "<CALL:6>UA9XYZ <STATE:2>XY <BAND:3>20M <CNTY:5>XY-12" + tail,
-     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY <BAND:3>20M <CNTY:5>XY-12" + tail},
-    {"stateDataLongerThanDeclared", "<CALL:6>UA9XYZ <STATE:1>XY <CNTY:5>XY-12" + tail,
-     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:1>XY <CNTY:5>XY-12" + tail},
-    {"stateWithoutLength", "<CALL:6>UA9XYZ <STATE:>XY <CNTY:5>XY-12" + tail,
-     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:>XY <CNTY:5>XY-12" + tail},
     {"endInsideLookaheadAfterState", "<CALL:6>UA9XYZ <STATE:2>XY <CN",
      "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY <CN"},
     {"endRightAfterStateField", "<CALL:6>UA9XYZ <STATE:2>XY",
      "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY"},
-    // Scanning goes on at the field behind the callsign, so a CALL field
-    // inside the look-ahead is examined too.
-    {"callFieldInsideLookahead", "<CALL:6>UA9XYZ <STATE:2>XY <CALL:5>R0AAA <EOR>" + tail,
-     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY <CALL:5>R0AAA <STATE:2>QW <CNTY:5>QW-07 <EOR>" +
+    // Scanning goes on at the field behind the callsign, so a second CALL
+    // field of a contact is examined too, with the contact's fields: its
+    // STATE names another oblast than the second callsign's district.
+    {"secondCallOfContact", "<CALL:6>UA9XYZ <STATE:2>XY <CALL:5>R0AAA <EOR>" + tail,
+     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:2>XY <CALL:5>R0AAA <EOR>" + tail},
+    {"secondCallOfContactWithoutState", "<CALL:6>UA9XYZ <BAND:3>20M <CALL:5>R0AAA <EOR>" + tail,
+     "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M <CALL:5>R0AAA <STATE:2>QW "
+     "<CNTY:5>QW-07 <EOR>" +
          tail},
+    // The data of a field is scanned too: a CALL field inside STATE data is
+    // examined; neither callsign's oblast is that STATE, so nothing goes in.
     {"callFieldInsideStateData", "<CALL:6>UA9XYZ <STATE:15><CALL:5>R0AAA  <EOR>" + tail,
-     "<CALL:6>UA9XYZ <CNTY:5>XY-12 <STATE:15><CALL:5>R0AAA  <STATE:2>QW <CNTY:5>QW-07 <EOR>" +
-         tail},
+     "<CALL:6>UA9XYZ <STATE:15><CALL:5>R0AAA  <EOR>" + tail},
+    // ADIF's STATE of Zabaykalsky Kraj is CT.
+    {"zabaykalskyStateIsCt", "<CALL:6>RA0UAA <BAND:3>20M" + tail,
+     "<CALL:6>RA0UAA <STATE:2>CT <CNTY:5>ZK-05 <BAND:3>20M" + tail},
+    {"zabaykalskyStateCtCarried", "<CALL:6>RA0UAA <STATE:2>CT <BAND:3>20M" + tail,
+     "<CALL:6>RA0UAA <CNTY:5>ZK-05 <STATE:2>CT <BAND:3>20M" + tail},
 };
 
 // Contacts that already carry their district: left as they are.
@@ -122,6 +126,22 @@ const Case already_tagged[] = {
     {"stateThenCntyEndingAtLimit",
      "<CALL:6>UA9XYZ <STATE:2>XY" + std::string(15, ' ') + "<CNTY:5>XY-12 <EOR>" + tail, ""},
     {"stateThenCntyAtEndOfFile", "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:", ""},
+    // A CNTY field anywhere in the contact: no second one goes in.
+    {"stateThenCntyJustPastLimit",
+     "<CALL:6>UA9XYZ <STATE:2>XY" + std::string(16, ' ') + "<CNTY:5>XY-12 <EOR>" + tail, ""},
+    {"stateThenThirtyBlanksThenCnty",
+     "<CALL:6>UA9XYZ <STATE:2>XY" + std::string(30, ' ') + "<CNTY:5>XY-12 <EOR>" + tail, ""},
+    {"stateThenOtherFieldThenCnty", "<CALL:6>UA9XYZ <STATE:2>XY <BAND:3>20M <CNTY:5>XY-12" + tail,
+     ""},
+    {"stateWithoutLength", "<CALL:6>UA9XYZ <STATE:>XY <CNTY:5>XY-12" + tail, ""},
+    {"cntyFarBehind",
+     "<CALL:6>UA9XYZ <BAND:3>20M" + std::string(500, ' ') + "<COMMENT:4>long <CNTY:5>XY-12 <EOR>" +
+         tail,
+     ""},
+    {"cntyBeforeCall", "<CNTY:5>XY-12 <QSO_DATE:8>20200101 <CALL:6>UA9XYZ <BAND:3>20M <EOR>" + tail,
+     ""},
+    {"cntyOnNextLineOfContact",
+     "<CALL:6>UA9XYZ <BAND:3>20M\r\n<MODE:2>CW\r\n<CNTY:5>XY-12\r\n<EOR>" + tail, ""},
     {"cntyAtEndOfFile", "<CALL:6>UA9XYZ <CNTY:", ""},
 };
 
@@ -161,7 +181,27 @@ const ConflictCase conflict_cases[] = {
     {"otherDistrictWithState",
      "<CALL:6>RA3AAA <STATE:2>TB <CNTY:5>TB-03 <EOR>" + tail,
      {"RA3AAA TB-03 TB-02"}},
-    {"contestForm", "<CALL:6>RA3AAA <CNTY:4>TB02 <EOR>" + tail, {"RA3AAA TB02 TB-02"}},
+    // The same district written otherwise is no conflict.
+    {"contestForm", "<CALL:6>RA3AAA <CNTY:4>TB02 <EOR>" + tail, {}},
+    {"contestFormLowerCase", "<CALL:6>RA3AAA <CNTY:5>tb-02 <EOR>" + tail, {}},
+    {"contestFormOtherDistrict", "<CALL:6>RA3AAA <CNTY:4>TB03 <EOR>" + tail, {"RA3AAA TB03 TB-02"}},
+    {"stateDataLongerThanDeclared",
+     "<CALL:6>UA9XYZ <STATE:1>XY <CNTY:5>XY-12" + tail,
+     {"UA9XYZ X/XY-12 XY-12"}},
+    // A STATE that names another oblast than the table's district, and no
+    // CNTY: nothing goes in, rather than a record that disagrees with itself.
+    {"stateOtherOblastWithoutCnty",
+     "<CALL:6>RA3AAA <STATE:2>MO <BAND:3>20M <EOR>" + tail,
+     {"RA3AAA MO/ TB-02"}},
+    {"stateOtherOblastFarBehind",
+     "<CALL:6>RA3AAA <BAND:3>20M <STATE:2>MO <EOR>" + tail,
+     {"RA3AAA MO/ TB-02"}},
+    {"cntyFarBehindOtherDistrict",
+     "<CALL:6>RA3AAA <BAND:3>20M" + std::string(300, ' ') + "<CNTY:5>TB-03 <EOR>" + tail,
+     {"RA3AAA TB-03 TB-02"}},
+    // Zabaykalsky Kraj: STATE CT, or ZK as an older copy wrote it.
+    {"zabaykalskyCt", "<CALL:6>RA0UAA <STATE:2>CT <CNTY:5>ZK-05 <EOR>" + tail, {}},
+    {"zabaykalskyZk", "<CALL:6>RA0UAA <STATE:2>ZK <CNTY:5>ZK-05 <EOR>" + tail, {}},
     {"stateDisagreesWithCnty",
      "<CALL:6>RA3AAA <STATE:2>MO <CNTY:5>TB-02 <EOR>" + tail,
      {"RA3AAA MO/TB-02 TB-02"}},
