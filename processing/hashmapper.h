@@ -304,22 +304,37 @@ private:
     }
     // The slot of `key`, or the empty slot where its probe ends. The table
     // must have slots, and never is full.
-    const slot* probe(std::string_view key, hash_value h) const {
+    [[gnu::always_inline]] const slot* probe(std::string_view key, hash_value h) const {
         const std::size_t n = key.size();
         // A slot in place holding the key begins with these bytes, under
         // this mask: the key's length + 1 in the low bits of its first byte,
-        // then the key.
+        // then the key. The key is read as hash() reads it, never past its
+        // end.
         std::uint64_t want[2] = {0, 0}, mask[2] = {0, 0};
         const bool fits = n < in_place_bytes;
         if (fits) {
-            unsigned char image[16] = {}, bits[16] = {};
-            image[0] = static_cast<unsigned char>(n + 1);
-            bits[0] = 0x0F;
-            if (n > 0)
-                std::memcpy(image + 1, key.data(), n);
-            std::memset(bits + 1, 0xFF, n);
-            std::memcpy(want, image, 16);
-            std::memcpy(mask, bits, 16);
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(key.data());
+            std::uint64_t low = 0, high = 0; // the key's bytes 0 to 7, and 8 on
+            if (n >= 8) {
+                std::uint64_t last;
+                std::memcpy(&low, p, 8);
+                std::memcpy(&last, p + n - 8, 8);
+                high = n > 8 ? last >> (8 * (16 - n)) : 0;
+            } else if (n >= 4) {
+                std::uint32_t first, last;
+                std::memcpy(&first, p, 4);
+                std::memcpy(&last, p + n - 4, 4);
+                low = first | (std::uint64_t(last) >> (8 * (8 - n))) << 32;
+            } else {
+                for (std::size_t i = 0; i < n; ++i)
+                    low |= std::uint64_t(p[i]) << (8 * i);
+            }
+            want[0] = (n + 1) | low << 8;
+            want[1] = low >> 56 | high << 8;
+            const std::size_t bytes = n + 1;
+            mask[0] = (bytes >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * bytes)) - 1) &
+                      ~std::uint64_t(0xF0);
+            mask[1] = bytes > 8 ? (std::uint64_t(1) << (8 * (bytes - 8))) - 1 : 0;
         }
         const unsigned char print = static_cast<unsigned char>(h);
         for (std::size_t i = home(h);;) {

@@ -145,6 +145,8 @@ private:
     std::size_t end = 0;
     std::size_t pos = 0;
     std::size_t flushed = 0;
+    // The newest CALL field's insertion point is beyond the window.
+    bool awaiting_insert_point = false;
 
     // The data of a field as the contact carries it: present once "<NAME:"
     // is there; readable when its declared length is at most district_bytes
@@ -167,6 +169,17 @@ private:
         // Where its held output begins: the first insertion point of a CALL
         // field still to be decided; npos while there is none.
         std::size_t hold_from = npos;
+
+        // Empty again for the next contact; the texts need no clearing.
+        void clear() {
+            state.present = state.readable = false;
+            cnty.present = cnty.readable = false;
+            date.present = date.readable = false;
+            exchange.present = exchange.readable = false;
+            confirmed = ended = forced = false;
+            calls = 0;
+            hold_from = npos;
+        }
     };
     // A CALL field whose callsign is looked up.
     struct call {
@@ -184,17 +197,25 @@ private:
     };
     // Contacts with CALL fields still to be decided, oldest first; the last
     // one is the contact being read.
-    contact contacts[batch_size + 1];
+    static constexpr std::size_t ring = 2 * batch_size; // a power of two
+    contact contacts[ring];
     std::size_t contact_head = 0, contact_count = 1;
     call calls[batch_size];
     std::size_t call_head = 0, call_count = 0;
 
-    contact& current() { return contacts[(contact_head + contact_count - 1) % (batch_size + 1)]; }
+    contact& current() { return contacts[(contact_head + contact_count - 1) % ring]; }
 
     static bool is_space(unsigned char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
     }
     static bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+    // Whitespace and '<' end a callsign.
+    static constexpr std::array<bool, 256> ends_callsign = [] {
+        std::array<bool, 256> table{};
+        for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r', '<'})
+            table[c] = true;
+        return table;
+    }();
     static bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
     static char upper(char c) {
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -222,6 +243,13 @@ private:
             return *na == *nb;
         return same_text(a, b);
     }
+    // ADIF's STATE of a district's oblast (adif_state): its first two letters
+    // but for ZK, which only the list can answer for.
+    static std::string_view state_of(std::string_view district) {
+        if (district.size() >= 2 && (district[0] | 0x20) == 'z' && (district[1] | 0x20) == 'k')
+            return adif_state(district);
+        return district.substr(0, 2);
+    }
     // Whether a carried STATE names the oblast of `district`: its ADIF
     // STATE code, or the district's own two letters (ZK for ZK-05, whose
     // ADIF code is CT).
@@ -230,14 +258,45 @@ private:
     }
 
     enum class match : unsigned char { no, yes, more };
+    // A field's name (its letters in lower case, then ':' or '>') as two
+    // words to compare 16 bytes of the window with at once: a byte matches
+    // a letter when it is that letter with bit 5 set, anything else exactly.
+    struct name_pattern {
+        std::string_view text;
+        std::uint64_t word[2] = {0, 0};
+        std::uint64_t lower[2] = {0, 0};
+        std::uint64_t used[2] = {0, 0};
+        constexpr explicit name_pattern(std::string_view name) : text(name) {
+            for (std::size_t i = 0; i < name.size(); ++i) {
+                const auto c = static_cast<unsigned char>(name[i]);
+                const unsigned shift = 8 * (i % 8);
+                word[i / 8] |= std::uint64_t(c) << shift;
+                used[i / 8] |= std::uint64_t(0xFF) << shift;
+                if (c >= 'a' && c <= 'z')
+                    lower[i / 8] |= std::uint64_t(0x20) << shift;
+            }
+        }
+    };
+    static constexpr name_pattern call_name{"call:"}, cnty_name{"cnty:"}, state_name{"state:"},
+        exchange_name{"srx_string:"}, eor_name{"eor>"}, eoh_name{"eoh>"}, date_name{"qso_date:"},
+        qsl_name{"qsl_rcvd:"}, lotw_name{"lotw_qsl_rcvd:"};
+
     // Whether data[at...] begins with `name` (letters in any case), or the
     // window ends before that is known.
-    match names(std::size_t at, std::string_view name, bool at_end) const {
+    match names(std::size_t at, const name_pattern& name, bool at_end) const {
         const unsigned char* data = buffer.get();
-        for (std::size_t i = 0; i < name.size(); ++i) {
+        if (end - at >= 16) {
+            std::uint64_t w[2];
+            std::memcpy(w, data + at, sizeof w);
+            return (((w[0] | name.lower[0]) ^ name.word[0]) & name.used[0]) == 0 &&
+                           (((w[1] | name.lower[1]) ^ name.word[1]) & name.used[1]) == 0
+                       ? match::yes
+                       : match::no;
+        }
+        for (std::size_t i = 0; i < name.text.size(); ++i) {
             if (at + i >= end)
                 return at_end ? match::no : match::more;
-            if (!same(data[at + i], name[i]))
+            if (!same(data[at + i], name.text[i]))
                 return match::no;
         }
         return match::yes;
@@ -256,9 +315,10 @@ private:
             writer->write(fields, count);
     }
 
-    std::size_t find_tag_start(std::size_t from, std::size_t stop) const;
+    template <bool Extended>
+    [[gnu::always_inline]] std::size_t find_tag_start(std::size_t from, std::size_t stop) const;
     bool scan(bool at_end);
-    std::size_t examine(std::size_t lt, bool at_end);
+    [[gnu::always_inline]] std::size_t examine(std::size_t lt, bool at_end);
     std::size_t parse_call(std::size_t lt, bool at_end);
     std::size_t read_field(carried& into, std::size_t at, bool at_end);
     void end_contact();
@@ -322,7 +382,7 @@ void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::keep_from(std::si
     pos -= keep;
     flushed = 0;
     for (std::size_t i = 0; i < contact_count; ++i) {
-        contact& k = contacts[(contact_head + i) % (batch_size + 1)];
+        contact& k = contacts[(contact_head + i) % ring];
         if (k.hold_from != npos)
             k.hold_from -= keep;
     }
@@ -335,29 +395,31 @@ void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::keep_from(std::si
 
 // The first '<' in [from, stop) followed by the first letter of a field that
 // matters, or one whose next byte is not in the window yet; `stop` when
-// there is none.
+// there is none. `Extended`: the fields of dates and confirmations (q, l)
+// matter too.
 template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
-std::size_t
+template <bool Extended>
+inline std::size_t
 processor<BufferSize, Mapper, Writer, Source, HoldBytes>::find_tag_start(std::size_t from,
                                                                          std::size_t stop) const {
     const unsigned char* data = buffer.get();
-    // The letters the fields that matter begin with; 0 matches no byte
-    // with bit 5 set.
-    const char q = want_date || want_confirmed ? 'q' : 0;
-    const char l = want_confirmed ? 'l' : 0;
+    const std::size_t window_end = end;
 #if defined(__SSE2__)
+    // Blocks of 16 whose next bytes are in the window too.
+    const std::size_t blocks_end = std::min(stop, window_end - 1);
     const __m128i angle = _mm_set1_epi8('<');
     const __m128i lower = _mm_set1_epi8(0x20);
-    const __m128i c = _mm_set1_epi8('c'), s = _mm_set1_epi8('s'), e = _mm_set1_epi8('e'),
-                  qs = _mm_set1_epi8(q), ls = _mm_set1_epi8(l);
-    while (stop - from >= 16 && end - from >= 17) {
+    const __m128i c = _mm_set1_epi8('c'), s = _mm_set1_epi8('s'), e = _mm_set1_epi8('e');
+    while (from + 16 <= blocks_end) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
         const __m128i next =
             _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 1)), lower);
-        const __m128i letter = _mm_or_si128(
+        __m128i letter =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, c), _mm_cmpeq_epi8(next, s)),
-                         _mm_or_si128(_mm_cmpeq_epi8(next, e), _mm_cmpeq_epi8(next, qs))),
-            _mm_cmpeq_epi8(next, ls));
+                         _mm_cmpeq_epi8(next, e));
+        if constexpr (Extended)
+            letter = _mm_or_si128(letter, _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('q')),
+                                                       _mm_cmpeq_epi8(next, _mm_set1_epi8('l'))));
         const int hits = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, angle), letter));
         if (hits)
             return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
@@ -367,10 +429,10 @@ processor<BufferSize, Mapper, Writer, Source, HoldBytes>::find_tag_start(std::si
     for (; from < stop; ++from) {
         if (data[from] != '<')
             continue;
-        if (from + 1 == end)
+        if (from + 1 == window_end)
             return from;
         const char n = static_cast<char>(data[from + 1] | 0x20);
-        if (n == 'c' || n == 's' || n == 'e' || (q && n == q) || (l && n == l))
+        if (n == 'c' || n == 's' || n == 'e' || (Extended && (n == 'q' || n == 'l')))
             return from;
     }
     return stop;
@@ -381,34 +443,36 @@ processor<BufferSize, Mapper, Writer, Source, HoldBytes>::find_tag_start(std::si
 template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
 bool processor<BufferSize, Mapper, Writer, Source, HoldBytes>::scan(bool at_end) {
     const unsigned char* data = buffer.get();
-    while (pos < end) {
-        contact& k = current();
+    if (awaiting_insert_point &&
+        (call_count == 0 || calls[(call_head + call_count - 1) % batch_size].insert_at != npos))
+        awaiting_insert_point = false;
+    if (awaiting_insert_point) {
         // The newest CALL field waits for the '<' behind its callsign.
-        if (call_count > 0) {
-            call& c = calls[(call_head + call_count - 1) % batch_size];
-            if (c.insert_at == npos) {
-                const void* lt = std::memchr(data + pos, '<', end - pos);
-                if (!lt) {
-                    pos = end;
-                    break;
-                }
-                c.insert_at =
-                    static_cast<std::size_t>(static_cast<const unsigned char*>(lt) - data);
-                if (k.hold_from == npos)
-                    k.hold_from = c.insert_at;
-            }
+        const void* lt = std::memchr(data + pos, '<', end - pos);
+        if (!lt) {
+            pos = end;
+            return false;
         }
+        awaiting_insert_point = false;
+        call& c = calls[(call_head + call_count - 1) % batch_size];
+        c.insert_at = static_cast<std::size_t>(static_cast<const unsigned char*>(lt) - data);
+        contact& k = current();
+        if (k.hold_from == npos)
+            k.hold_from = c.insert_at;
+    }
+    while (pos < end) {
         // A contact holds at most HoldBytes: a field beyond is not seen by
         // the decisions it waits for.
-        std::size_t stop = end;
-        if (k.calls > 0 && k.hold_from != npos && k.hold_from + HoldBytes < end)
-            stop = std::max(pos, k.hold_from + HoldBytes);
-        const std::size_t lt = find_tag_start(pos, stop);
+        const std::size_t held = current().hold_from;
+        const std::size_t stop =
+            held != npos && held + HoldBytes < end ? std::max(pos, held + HoldBytes) : end;
+        const std::size_t lt = want_date || want_confirmed ? find_tag_start<true>(pos, stop)
+                                                           : find_tag_start<false>(pos, stop);
         if (lt == stop) {
             pos = stop;
             if (stop == end)
                 break;
-            k.forced = true;
+            current().forced = true;
             ++contacts_too_long;
             resolve(true, false);
             continue;
@@ -419,6 +483,10 @@ bool processor<BufferSize, Mapper, Writer, Source, HoldBytes>::scan(bool at_end)
             return true;
         }
         pos = next;
+        if (awaiting_insert_point) {
+            pos = end;
+            break;
+        }
     }
     return false;
 }
@@ -426,46 +494,46 @@ bool processor<BufferSize, Mapper, Writer, Source, HoldBytes>::scan(bool at_end)
 // The field whose '<' is at `lt`: gives where scanning goes on, npos when
 // the window ends before the field is read.
 template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
-std::size_t processor<BufferSize, Mapper, Writer, Source, HoldBytes>::examine(std::size_t lt,
-                                                                              bool at_end) {
+inline std::size_t processor<BufferSize, Mapper, Writer, Source, HoldBytes>::examine(std::size_t lt,
+                                                                                     bool at_end) {
     if (lt + 1 >= end)
         return at_end ? lt + 1 : npos;
     contact& k = current();
     const unsigned char* data = buffer.get();
     bool cut = false;
-    auto is = [&](std::string_view name) {
+    auto is = [&](const name_pattern& name) {
         const match m = names(lt + 1, name, at_end);
         cut = cut || m == match::more;
         return m == match::yes;
     };
     switch (data[lt + 1] | 0x20) {
     case 'c':
-        if (is("call:")) {
+        if (is(call_name)) {
             const std::size_t next = parse_call(lt + 6, at_end);
             // Counted once, when it is read whole.
             if (next != npos)
                 ++calls_examined;
             return next;
         }
-        if (is("cnty:"))
+        if (is(cnty_name))
             return read_field(k.cnty, lt + 6, at_end);
         break;
     case 's':
-        if (is("state:"))
+        if (is(state_name))
             return read_field(k.state, lt + 7, at_end);
-        if (want_exchange && is("srx_string:"))
+        if (want_exchange && is(exchange_name))
             return read_field(k.exchange, lt + 12, at_end);
         break;
     case 'e':
-        if (is("eor>") || is("eoh>")) {
+        if (is(eor_name) || is(eoh_name)) {
             end_contact();
             return lt + 5;
         }
         break;
     case 'q':
-        if (want_date && is("qso_date:"))
+        if (want_date && is(date_name))
             return read_field(k.date, lt + 10, at_end);
-        if (want_confirmed && is("qsl_rcvd:")) {
+        if (want_confirmed && is(qsl_name)) {
             carried answer;
             const std::size_t next = read_field(answer, lt + 10, at_end);
             if (answer.readable && answer.length == 1 &&
@@ -475,7 +543,7 @@ std::size_t processor<BufferSize, Mapper, Writer, Source, HoldBytes>::examine(st
         }
         break;
     case 'l':
-        if (want_confirmed && is("lotw_qsl_rcvd:")) {
+        if (want_confirmed && is(lotw_name)) {
             carried answer;
             const std::size_t next = read_field(answer, lt + 15, at_end);
             if (answer.readable && answer.length == 1 &&
@@ -546,14 +614,14 @@ template <std::size_t BufferSize, class Mapper, class Writer, class Source, std:
 void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::end_contact() {
     contact& k = current();
     if (k.calls == 0) {
-        k = contact{};
+        k.clear();
         return;
     }
     k.ended = true;
-    if (contact_count == batch_size + 1)
+    if (contact_count == ring)
         resolve(false, false);
     ++contact_count;
-    current() = contact{};
+    current().clear();
 }
 
 // A CALL field from `at`, the byte after its colon: its declared length,
@@ -601,7 +669,7 @@ std::size_t processor<BufferSize, Mapper, Writer, Source, HoldBytes>::parse_call
         if (i == end)
             return cut;
         const unsigned char c = data[i];
-        if (is_space(c) || c == '<')
+        if (ends_callsign[c])
             break;
         const std::size_t read = i - first;
         if (static_cast<std::int64_t>(read) == length || read >= max_callsign)
@@ -628,22 +696,36 @@ void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::add_call(std::siz
     const unsigned char* data = buffer.get();
     call& c = calls[(call_head + call_count++) % batch_size];
     c.length = static_cast<unsigned char>(terminator - first);
-    std::memcpy(c.callsign, data + first, c.length);
+    // Most callsigns in one move of 16 bytes: the window has room behind.
+    if (c.length <= 16 && first + 16 <= buffer_bytes)
+        std::memcpy(c.callsign, data + first, 16);
+    else
+        std::memcpy(c.callsign, data + first, c.length);
     c.spaced = is_space(data[terminator]);
     c.looked_up = false;
     c.hash = Mapper::hash(c.name());
     // The table's memory for this callsign is fetched while the rest of its
     // contact is read.
     mapper->prefetch(c.hash);
-    c.contact = (contact_head + contact_count - 1) % (batch_size + 1);
+    c.contact = (contact_head + contact_count - 1) % ring;
     contact& k = current();
     ++k.calls;
     c.insert_at = npos;
-    if (const void* lt = std::memchr(data + terminator, '<', end - terminator)) {
-        c.insert_at = static_cast<std::size_t>(static_cast<const unsigned char*>(lt) - data);
-        if (k.hold_from == npos)
-            k.hold_from = c.insert_at;
+    // The next field's '<' stands mostly right behind the callsign's end.
+    std::size_t at = npos;
+    if (data[terminator] == '<')
+        at = terminator;
+    else if (terminator + 1 < end && data[terminator + 1] == '<')
+        at = terminator + 1;
+    else if (const void* lt = std::memchr(data + terminator, '<', end - terminator))
+        at = static_cast<std::size_t>(static_cast<const unsigned char*>(lt) - data);
+    if (at == npos) {
+        awaiting_insert_point = true;
+        return;
     }
+    c.insert_at = at;
+    if (k.hold_from == npos)
+        k.hold_from = at;
 }
 
 // Decides the CALL fields of the contacts that have ended, in input order,
@@ -677,7 +759,7 @@ void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::resolve(bool fina
 template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
 void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::forget_decided() {
     while (contact_count > 1 && contacts[contact_head].calls == 0) {
-        contact_head = (contact_head + 1) % (batch_size + 1);
+        contact_head = (contact_head + 1) % ring;
         --contact_count;
     }
     contact& k = current();
@@ -691,6 +773,14 @@ template <std::size_t BufferSize, class Mapper, class Writer, class Source, std:
 void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::decide(call& c, const contact& k,
                                                                       bool at_end) {
     const auto& e = c.entry;
+    // The contact carries nothing that counts, the table has one district
+    // for the call: it goes in.
+    if (e.plain && !e.dated() && !k.cnty.present && !k.state.present && !want_exchange &&
+        e.plain->size() >= 2 && c.insert_at != npos && (k.ended || !at_end)) {
+        insert(c, state_of(*e.plain), *e.plain);
+        report_district(c, k, *e.plain, district_source::table);
+        return;
+    }
     const bool in_table = e.plain || e.dated();
     if (!in_table) {
         ++calls_not_found;
@@ -781,7 +871,7 @@ void processor<BufferSize, Mapper, Writer, Source, HoldBytes>::decide(call& c, c
             return;
         }
     }
-    insert(c, k.state.present ? std::string_view() : adif_state(district), district);
+    insert(c, k.state.present ? std::string_view() : state_of(district), district);
     if (exchanged && !from_table.empty() && !same_district(district, from_table)) {
         ++contacts_in_conflict;
         if (hooks.conflict)
