@@ -134,7 +134,7 @@ void write_text(const std::string& path, const std::string& text) {
     std::fclose(f);
 }
 
-void write_table(const std::string& path, unsigned entries) {
+void write_table(const std::string& path, unsigned entries, unsigned dated_every) {
     std::string text;
     text.reserve(entries * 16u);
     for (unsigned i = 0; i < entries; ++i) {
@@ -143,6 +143,13 @@ void write_table(const std::string& path, unsigned entries) {
         text += static_cast<char>('0' + i % 10);
         text += static_cast<char>('0' + i / 10 % 10);
         text += "\r\n";
+        if (dated_every != 0 && i % dated_every == 0) {
+            text += callsign(i);
+            text += "<20260101,20261231>=TB-";
+            text += static_cast<char>('0' + i % 10);
+            text += static_cast<char>('0' + i / 10 % 10);
+            text += "\r\n";
+        }
     }
     write_text(path, text);
 }
@@ -173,9 +180,12 @@ void write_log(const std::string& path, std::uint64_t bytes, unsigned table_entr
             std::string call =
                 (n & 1) ? callsign(n * 2654435761u % table_entries)
                         : "DL" + std::to_string(n % 10) + "ZZ" + static_cast<char>('A' + n % 26);
-            field("QSO_DATE", "20261201");
+            if (shape != layout::date_after_call)
+                field("QSO_DATE", "20261201");
             field("TIME_ON", "120000");
             field("CALL", call);
+            if (shape == layout::date_after_call)
+                field("QSO_DATE", "20261201");
             field("BAND", "20M");
             field("FREQ", "14.200");
             field("MODE", "SSB");

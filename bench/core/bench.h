@@ -77,9 +77,13 @@ extern const std::vector<scenario> scenarios;
 
 // The n-th callsign of the generated tables.
 std::string callsign(unsigned n);
-void write_table(const std::string& path, unsigned entries);
+// With `dated_every`, every so many calls also get a dated line whose range
+// holds the generated logs' date.
+void write_table(const std::string& path, unsigned entries, unsigned dated_every = 0);
 
-enum class layout { record_a_line, lower_case, field_a_line };
+// date_after_call: QSO_DATE behind CALL, so that a contact of a dated call is
+// held to its end.
+enum class layout { record_a_line, lower_case, field_a_line, date_after_call };
 // About 145 bytes and ten fields a contact; every other contact is a
 // station of a table of `table_entries`, the others are never looked up.
 void write_log(const std::string& path, std::uint64_t bytes, unsigned table_entries,

@@ -11,6 +11,7 @@
 #include "processing/processor.h"
 #include "processing/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +258,44 @@ void large(context& ctx) {
     std::remove(log.c_str());
 }
 
+// A table where a tenth of the calls have dated lines whose range holds the
+// log's date, on a log whose contacts carry QSO_DATE behind CALL (so each
+// contact of a dated call is held to its end), beside the same log with the
+// plain table; and zelmora-tag's peak memory with it on a small and a large
+// log.
+void dated(context& ctx) {
+    const options& o = ctx.opts();
+    const std::string plain = ctx.table(100000);
+    const std::string table = ctx.file("rda100000-dated.txt");
+    write_table(table, 100000, 10);
+    const std::string log = ctx.file("dated.adi");
+    write_log(log, o.size_mb << 20, 100000, layout::date_after_call);
+    read_whole(log);
+    const std::string output = processing::output_name(log);
+    auto t = alternate(o.rounds, [] {},
+                       {[&] {
+                            return run_program({o.tag, "--table", table, log}).seconds;
+                        },
+                        [&] {
+                            return run_program({o.tag, "--table", plain, log}).seconds;
+                        }});
+    ctx.report({"dated table / plain table, " + mib_name(o.size_mb) + ", QSO_DATE behind CALL",
+                median_ratio(t[0], t[1]), "times", 1.2},
+               "a tenth of the calls dated " + seconds_text(median(t[0])) +
+                   ", without dated lines " + seconds_text(median(t[1])));
+    std::remove(output.c_str());
+    std::remove(log.c_str());
+    for (const std::uint64_t mib : {std::uint64_t(10), std::min<std::uint64_t>(o.large_mb, 1024)}) {
+        write_log(log, mib << 20, 100000, layout::date_after_call);
+        const auto r = run_program({o.tag, "--table", table, log});
+        ctx.report({"peak memory with the dated table, " + mib_name(mib), r.peak_kib * mib_per_kib,
+                    "MiB", 12});
+        std::remove(output.c_str());
+        std::remove(log.c_str());
+    }
+    std::remove(table.c_str());
+}
+
 // The window's own benchmark, as a program of its own (it needs Qt): its
 // figures are printed here and its ratio taken into the summary.
 void window(context& ctx) {
@@ -292,6 +331,8 @@ const std::vector<scenario> scenarios = {
     {"floor", "zelmora-tag on a one-contact log: the program's own start and end", program_floor},
     {"runs", "whole runs beside cat + fsync at --size-mb, in four kinds of log", runs},
     {"large", "a whole run beside cat + fsync at --large-mb", large},
+    {"dated", "a table with dated lines beside the plain one; its peak memory on 10 MiB and 1 GiB",
+     dated},
     {"window", "the window's run beside zelmora-tag's (the window's own benchmark)", window},
 };
 
