@@ -57,10 +57,13 @@ windows_fetch_sources() {
     eval "$(apt-config shell list Dir::Etc::SourceList/f parts Dir::Etc::SourceParts/d \
         trusted Dir::Etc::Trusted/f trusted_parts Dir::Etc::TrustedParts/d)"
     {
-        ls -1 "$trusted" "$trusted_parts"*.gpg "$trusted_parts"*.asc 2>/dev/null
+        # Any of these may name nothing on a given machine (no *.gpg, no
+        # deb822 file, no signed-by=): that is no failure of the listing.
+        ls -1 "$trusted" "$trusted_parts"*.gpg "$trusted_parts"*.asc 2>/dev/null || true
         sed -n 's/^Signed-By:[[:space:]]*\(\/[^[:space:]]*\)[[:space:]]*$/\1/p' \
-            "$parts"*.sources 2>/dev/null
-        grep -ho 'signed-by=[^] ]*' "$list" "$parts"*.list 2>/dev/null | cut -d= -f2- | tr ',' '\n'
+            "$parts"*.sources 2>/dev/null || true
+        { grep -ho 'signed-by=[^] ]*' "$list" "$parts"*.list 2>/dev/null || true; } |
+            cut -d= -f2- | tr ',' '\n'
     } | sort -u | while read -r keyring; do
         [ -f "$keyring" ] || continue
         n=$((n + 1))
