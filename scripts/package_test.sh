@@ -97,8 +97,9 @@ else
         # dpkg knows a file by the name its package gave it, with or
         # without /usr in front (the machine's /lib is /usr/lib).
         real=$(realpath "$library")
-        package=$(dpkg -S "$library" "$real" "${library#/usr}" "/usr${library#/usr}" "${real#/usr}" \
-                      "/usr${real#/usr}" 2>/dev/null | head -n 1 | sed 's/[:,].*//')
+        # dpkg -S fails when any one of these names is unknown to it.
+        package=$({ dpkg -S "$library" "$real" "${library#/usr}" "/usr${library#/usr}" "${real#/usr}" \
+                        "/usr${real#/usr}" 2>/dev/null || true; } | head -n 1 | sed 's/[:,].*//')
         grep -qx "$package" <<<"$closure" ||
             fail "the portable copy needs $(basename "$library") (package ${package:-unknown}), which apt-get install $needs does not bring"
     done
