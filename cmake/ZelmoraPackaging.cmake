@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installation layout and the packages (CPack): a .deb for an installed copy
-# and a portable .tar.gz with the two executables and the README in one
-# folder. scripts/package.sh builds both.
+# and a portable .tar.gz with the two executables (and zelmora-tag's HTTP
+# module) and the README in one folder. scripts/package.sh builds both.
 include(GNUInstallDirs)
 
 set(ZELMORA_SHIPPED_TABLE "" CACHE FILEPATH
@@ -9,6 +9,10 @@ set(ZELMORA_SHIPPED_TABLE "" CACHE FILEPATH
 
 if(ZELMORA_INSTALLED)
   install(TARGETS zelmora-tag RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(TARGET zelmora-tag-http)
+    # The HTTP module of zelmora-tag --update, where the program looks for it.
+    install(TARGETS zelmora-tag-http LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zelmora)
+  endif()
   if(ZELMORA_GUI)
     install(TARGETS zelmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES data/org.zelmora.Zelmora.desktop
@@ -53,6 +57,9 @@ if(ZELMORA_INSTALLED)
 else()
   # A portable copy: one folder, the files beside the executables.
   install(TARGETS zelmora-tag RUNTIME DESTINATION .)
+  if(TARGET zelmora-tag-http)
+    install(TARGETS zelmora-tag-http LIBRARY DESTINATION .)
+  endif()
   if(ZELMORA_GUI)
     install(TARGETS zelmora RUNTIME DESTINATION .)
   endif()

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Text from files, the command line and servers made safe to print on a
-// terminal: every byte that could start a control sequence (C0 and C1
-// controls, DEL) or that is no part of valid UTF-8 shows as \xHH, and a
-// backslash as \\, so the printed text can be read back unambiguously. On
-// Windows the backslash is the folder separator and stays single, so that
-// paths read as Windows prints them.
+// terminal, and readable back byte for byte. The one rule, the same on every
+// system:
+//   - every byte that could start a control sequence (C0 and C1 controls,
+//     DEL) or that is no part of valid UTF-8 shows as \xHH (lower-case hex);
+//   - a backslash shows as \\ where the next character printed would be an
+//     x or a backslash (so that it cannot be read as the start of an
+//     escape), and as it is elsewhere: a Windows path reads as Windows
+//     prints it, C:\Logs\my.adi;
+//   - in a column of a list (escape_use::column) a blank and a double quote
+//     show as \x20 and \x22 too, and an empty value as "", so that the
+//     columns split at blanks.
 // Printable UTF-8 (Cyrillic file names) stays as it is. For messages only:
 // data written to files is never escaped. Header only, no dependencies.
 #pragma once
@@ -14,6 +20,11 @@
 #include <string_view>
 
 namespace common {
+
+enum class escape_use {
+    text,   // a name or a message
+    column, // a value between blanks in a list
+};
 
 namespace detail {
 
@@ -48,29 +59,37 @@ constexpr std::size_t printable_sequence(std::string_view s) {
     return 0;
 }
 
-// Whether a backslash is written twice.
-#ifdef _WIN32
-inline constexpr bool doubles_backslash = false;
-#else
-inline constexpr bool doubles_backslash = true;
-#endif
+// How many bytes at the start of `s` print as they are (0: the first
+// byte prints as \xHH).
+constexpr std::size_t kept_sequence(std::string_view s, escape_use use) {
+    if (use == escape_use::column && (s.front() == ' ' || s.front() == '"'))
+        return 0;
+    return printable_sequence(s);
+}
+
+// Whether the text printed for `rest` begins with a backslash or an x.
+constexpr bool printed_starts_escape_like(std::string_view rest, escape_use use) {
+    if (rest.empty())
+        return false;
+    return rest.front() == '\\' || rest.front() == 'x' || kept_sequence(rest, use) == 0;
+}
 
 } // namespace detail
 
-// `text` with every control byte, DEL, C1 control and byte outside valid
-// UTF-8 written as \xHH (lower-case hex), and every backslash as \\ (on
-// Windows as it is).
-inline std::string escaped(std::string_view text) {
+// `text` printed by the rule above.
+inline std::string escaped(std::string_view text, escape_use use = escape_use::text) {
     static constexpr char hex[] = "0123456789abcdef";
+    if (use == escape_use::column && text.empty())
+        return "\"\"";
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
-        if (detail::doubles_backslash && text.front() == '\\') {
-            out += "\\\\";
+        if (text.front() == '\\') {
             text.remove_prefix(1);
+            out += detail::printed_starts_escape_like(text, use) ? "\\\\" : "\\";
             continue;
         }
-        if (const std::size_t n = detail::printable_sequence(text); n > 0) {
+        if (const std::size_t n = detail::kept_sequence(text, use); n > 0) {
             out.append(text.substr(0, n));
             text.remove_prefix(n);
             continue;

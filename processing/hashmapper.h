@@ -2,7 +2,8 @@
 // District table: callsign to RDA district, loaded once from one or more
 // rda.txt files. Plain C++, no Qt. Never changes after construction; the
 // creator owns it. A table that does not fit in memory throws std::bad_alloc
-// from the constructor.
+// (or std::length_error) from the constructor; the programs load it through
+// table_load.h, whose one rule turns that into an empty table and ENOMEM.
 //
 // A line CALL=DISTRICT is a plain entry. A line CALL<FROM,TO>=DISTRICT is a
 // dated entry: the district of CALL from FROM to TO, both ADIF dates
@@ -127,8 +128,7 @@ public:
     // opened gives an empty table; nothing is reported. With `report`, the
     // entries kept whose value is no RDA district are counted there (an
     // entry ignored for an earlier one of its key is not), and so are the
-    // dated lines with a fault. Throws std::bad_alloc (or std::length_error)
-    // when the table does not fit in memory.
+    // dated lines with a fault.
     explicit hashmapper(const std::string& path, load_report* report = nullptr);
 
     // The same over several files in precedence order: an entry of an

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run_source.h"
 
+#include "fileio/file.h"
 #include "fileio/paths.h"
 
 namespace processing {
@@ -21,7 +22,42 @@ std::string output_name(const std::string& input) {
 }
 
 run_result tag_log(const std::string& input, const hashmapper* table, progress hooks) {
-    return tag_log(input, output_name(input), table, std::move(hooks));
+    file_source source(input);
+    if (!source.opened()) {
+        run_result result;
+        result.status = run_status::input_unopenable;
+        result.error = source.open_error();
+        result.output = output_name(input);
+        return result;
+    }
+    return tag_log(std::move(source), decide_output(input, std::string()), table, std::move(hooks));
+}
+
+run_result tag_log(file_source input, const output_decision& output, const hashmapper* table,
+                   progress hooks) {
+    if (output.refusal != output_refusal::none) {
+        run_result result;
+        result.status = run_status::output_unwritable;
+        result.error =
+            output.refusal == output_refusal::unreachable ? output.error : fileio::same_file;
+        result.output = output.name;
+        return result;
+    }
+    switch (output.way) {
+    case output_way::standard_output: {
+        filewriter out(output.stream, false);
+        return tag_stream(std::move(input), out, table, std::move(hooks));
+    }
+    case output_way::write_into: {
+        filewriter out(output.target, filewriter::open_mode::existing);
+        run_result result = tag_stream(std::move(input), out, table, std::move(hooks));
+        result.output = output.target;
+        return result;
+    }
+    case output_way::replace:
+        break;
+    }
+    return tag_source(std::move(input), output.target, table, std::move(hooks));
 }
 
 run_result tag_log(const std::string& input, const std::string& output, const hashmapper* table,

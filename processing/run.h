@@ -2,9 +2,11 @@
 // One tagging run on files: the input log, through the engine and the table,
 // into its "_RDA" output. What the Start button and zelmora-tag both call.
 // Plain C++, no Qt. The output appears whole, by a rename, or not at all.
-// The engine template behind it is in run_source.h.
+// Where it goes is decided before (output_policy.h); the engine template
+// behind it is in run_source.h.
 #pragma once
 
+#include "output_policy.h"
 #include "progress.h"
 #include "source.h"
 
@@ -46,17 +48,27 @@ struct run_result {
     int error = 0;                       // errno of the failure, when there was one
 };
 
-// Tags `input` into output_name(input) with `table`. Writes to a temporary
-// file beside the output and renames it into place only after every byte
-// was read and written; on any failure removes it, so an older output stays
-// as it was. The table must stay alive until the call returns.
+// Tags `input` into output_name(input) with `table`, the output decided by
+// decide_output() (output_policy.h) with no table to protect: a log that is
+// its own output (s.adi a link to s_RDA.adi) is refused as
+// output_unwritable with fileio::same_file, after the log was opened.
+// Writes to a temporary file beside the output and renames it into place
+// only after every byte was read and written; on any failure removes it, so
+// an older output stays as it was. The table must stay alive until the call
+// returns.
 run_result tag_log(const std::string& input, const hashmapper* table, progress hooks = {});
 
-// The same with the output's name given instead of derived from the input.
-run_result tag_log(const std::string& input, const std::string& output, const hashmapper* table,
+// Tags `input` into the output that decide_output() decided: renamed into
+// place as above, written into (a FIFO, a device) or onto standard output as
+// tag_stream() does. A refused decision writes nothing: output_unwritable,
+// with its error (fileio::same_file for a refused clash).
+run_result tag_log(file_source input, const output_decision& output, const hashmapper* table,
                    progress hooks = {});
 
-// The same with an input its caller has opened (standard input, say).
+// The same into a file renamed to `output` as it stands, which its caller
+// has decided (no link followed, no clash checked).
+run_result tag_log(const std::string& input, const std::string& output, const hashmapper* table,
+                   progress hooks = {});
 run_result tag_log(file_source input, const std::string& output, const hashmapper* table,
                    progress hooks = {});
 

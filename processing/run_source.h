@@ -9,19 +9,17 @@
 #include "processor.h"
 #include "run.h"
 
-#include "fileio/clash.h"
 #include "fileio/replacement.h"
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <utility>
 
 namespace processing {
 
 // The same over an input its caller has opened, as the engine's Source type
-// offers it (see processor.h); a Source with id() (file_source) is refused
-// when the output is that very file.
+// offers it (see processor.h), into a file renamed to `output`, which the
+// caller has decided (output_policy.h).
 template <class Source>
 run_result tag_source(Source input, const std::string& output, const hashmapper* table,
                       progress hooks = {});
@@ -81,16 +79,6 @@ run_result tag_source(Source input, const std::string& output, const hashmapper*
         result.error = input.open_error();
         detail::set_elapsed(result, start);
         return result;
-    }
-    if constexpr (requires { input.id(); }) {
-        // The log, or a second name of it, as its own output: the rename
-        // would replace the file being read.
-        if (fileio::clashes(fileio::output_ref(output), {input.id(), std::nullopt})) {
-            result.status = run_status::output_unwritable;
-            result.error = fileio::same_file;
-            detail::set_elapsed(result, start);
-            return result;
-        }
     }
     // Created only once the input is open, so a failed open leaves nothing.
     detail::run_output out(output);

@@ -22,6 +22,7 @@ fail() { echo "package test: $*" >&2; failed=1; }
 cat >"$work/deb.expected" <<LIST
 ./usr/bin/zelmora
 ./usr/bin/zelmora-tag
+./usr/lib/x86_64-linux-gnu/zelmora/zelmora-tag-http.so
 ./usr/share/applications/org.zelmora.Zelmora.desktop
 ./usr/share/doc/zelmora/changelog.gz
 ./usr/share/doc/zelmora/copyright
@@ -50,7 +51,8 @@ done
 printf '%s\n' "zelmora-${version}-portable-linux-x86_64/LICENSE" \
     "zelmora-${version}-portable-linux-x86_64/README.md" \
     "zelmora-${version}-portable-linux-x86_64/zelmora" \
-    "zelmora-${version}-portable-linux-x86_64/zelmora-tag" >"$work/tgz.expected"
+    "zelmora-${version}-portable-linux-x86_64/zelmora-tag" \
+    "zelmora-${version}-portable-linux-x86_64/zelmora-tag-http.so" >"$work/tgz.expected"
 tar -tzf "$tgz" | grep -v '/$' | sort >"$work/tgz.files"
 diff -u "$work/tgz.expected" "$work/tgz.files" || fail ".tar.gz file list differs"
 
@@ -91,7 +93,7 @@ else
     # shellcheck disable=SC2086
     closure=$(apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
                   --no-breaks --no-replaces --no-enhances $needs | grep -v '^ ' | sed 's/:.*//' | sort -u)
-    libraries=$(ldd "$folder/zelmora" "$folder/zelmora-tag" | awk '$2 == "=>" && $3 ~ /^\// {print $3}' |
+    libraries=$(ldd "$folder/zelmora" "$folder/zelmora-tag" "$folder/zelmora-tag-http.so" | awk '$2 == "=>" && $3 ~ /^\// {print $3}' |
                 sort -u)
     for library in $libraries; do
         # dpkg knows a file by the name its package gave it, with or
@@ -104,6 +106,17 @@ else
             fail "the portable copy needs $(basename "$library") (package ${package:-unknown}), which apt-get install $needs does not bring"
     done
 fi
+
+# Each copy finds the HTTP module of --update where it keeps it: nothing
+# listens on port 1, so the update fails to connect, not to load.
+for tag in "$work/root/usr/bin/zelmora-tag" "$folder/zelmora-tag"; do
+    status=0
+    env -i HOME="$home" PATH=/usr/bin:/bin "$tag" --update --yes --url=http://127.0.0.1:1/rda.txt \
+        >/dev/null 2>"$work/update" || status=$?
+    if [ "$status" != 10 ] || grep -q "HTTP module" "$work/update"; then
+        fail "$tag --update did not reach its HTTP module: $(cat "$work/update")"
+    fi
+done
 
 if ((failed)); then
     exit 1

@@ -10,6 +10,7 @@
 #include "processing/hashmapper.h"
 #include "processing/run.h"
 #include "settings/config.h"
+#include "update/http_transport.h"
 
 #include <stdexcept>
 #include <utility>

@@ -5,6 +5,7 @@
 #include "fileio/file.h"
 #include "fileio/paths.h"
 #include "processing/hashmapper.h"
+#include "processing/table_load.h"
 #include "processing/tabletext.h"
 #include "settings/dates.h"
 #include "update/update.h"
@@ -13,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <new>
 
 namespace shell {
 
@@ -29,24 +29,8 @@ std::string table_error_text(int error) {
 }
 
 loaded_table load_table(const std::string& path) {
-    loaded_table loaded;
-    int error = 0;
-    const fileio::native_file file = fileio::open_regular(path, fileio::open_mode::read, error);
-    if (file.valid())
-        fileio::close_file(file);
-    try {
-        loaded.table = std::make_unique<processing::hashmapper>(path);
-    } catch (const std::bad_alloc&) {
-        loaded.table.reset();
-        error = ENOMEM;
-    }
-    if (!loaded.table) {
-        // The memory of the failed load is free again; an empty table is small.
-        loaded.table = std::make_unique<processing::hashmapper>(std::string());
-    }
-    loaded.error = error != 0 ? error : loaded.table->size() == 0 ? table_empty : 0;
-    loaded.modified = fileio::modification_time(path);
-    return loaded;
+    processing::table_load loaded = processing::load_table(path);
+    return {std::move(loaded.table), loaded.error, fileio::modification_time(path)};
 }
 
 std::string table_status(std::int32_t language, const std::string& path, std::size_t entries,

@@ -5,20 +5,18 @@
 // --install-table uses the same installation.
 #pragma once
 
+#include "processing/table_load.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace processing {
-class hashmapper;
-}
-
 namespace shell {
 
-// Failures of a table of this layer's own, reported like errno values.
-inline constexpr int table_empty = 0x20001;   // the file holds no callsign
-inline constexpr int table_refused = 0x20002; // no district table (an HTML page, say)
+// Failures of a table, reported like errno values.
+inline constexpr int table_empty = processing::table_empty; // the file holds no callsign
+inline constexpr int table_refused = 0x20002;               // no district table (an HTML page, say)
 
 // What error_text() says for errno values, fileio's codes and the two above.
 std::string table_error_text(int error);
@@ -32,8 +30,8 @@ struct loaded_table {
     std::optional<std::int64_t> modified;
 };
 
-// Loads the table at `path`. Running out of memory gives an empty table
-// with ENOMEM; nothing is thrown.
+// Loads the table at `path` by processing::load_table(), whose rule for
+// running out of memory holds: an empty table with ENOMEM.
 loaded_table load_table(const std::string& path);
 
 // The status panel: "rda.txt: 12,345 entries, 2026-12-01" (the date is

@@ -4,6 +4,7 @@
 #include "fileio/file.h"
 #include "fileio/replacement.h"
 #include "processing/hashmapper.h"
+#include "processing/table_load.h"
 #include "processing/tabletext.h"
 #include "settings/config.h"
 #include "settings/inifile.h"
@@ -80,9 +81,8 @@ result run(transport& net, const target& where, const callbacks& hooks) {
         return r;
     }
     body = std::string(); // the saved copy is what counts now
-    auto table = std::make_unique<processing::hashmapper>(where.table_path);
     if (hooks.installed)
-        hooks.installed(std::move(table), r.size, r.day);
+        hooks.installed(processing::load_table(where.table_path).table, r.size, r.day);
     try {
         settings::write_version(where.config_path, r.size, r.day);
     } catch (const settings::write_error& e) {

@@ -26,27 +26,15 @@ extern const char* const database_url;
 // A body larger than this is refused; the download stops reading there.
 constexpr std::size_t max_body_bytes = std::size_t(64) << 20;
 
-// The two requests of an update. The real one is http_transport; tests put
-// a scripted one in its place.
+// The two requests of an update. The real one is http_transport
+// (http_transport.h, apart, so that a program that only links this sequence
+// needs no HTTP library); tests put a scripted one in its place.
 class transport {
 public:
     virtual ~transport() = default;
     virtual http::head_reply head(const std::string& url) = 0;
     virtual void get(const std::string& url, std::string& body, const http::work_events& events,
                      std::size_t max_body) = 0;
-};
-
-class http_transport : public transport {
-public:
-    explicit http_transport(http::client& client) : client_(client) {}
-    http::head_reply head(const std::string& url) override { return client_.head(url); }
-    void get(const std::string& url, std::string& body, const http::work_events& events,
-             std::size_t max_body) override {
-        client_.get(url, body, events, max_body);
-    }
-
-private:
-    http::client& client_;
 };
 
 // Where the table and the settings are, and what was last downloaded.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// zelmora-tag as a script would use it: outputs, messages and exit codes.
+// zelmora-tag as a process: what only a real process shows (exit statuses,
+// real standard streams and pipes, signals, a memory limit, the program's
+// own folder, the command line as the system hands it over). Everything else
+// is run in process (tag_test.cpp, options_test.cpp).
 #include "support/child_process.h"
-#include "support/output_names.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <initializer_list>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #ifndef _WIN32
 #include "support/odd_files.h"
-#include "support/other_user.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -65,11 +62,6 @@ outcome run(const tempdir& dir, const std::vector<std::string>& args, const inpu
     return testsupport::run_child(start, dir.file(".stdout"), dir.file(".stderr"));
 }
 
-// A file of the examples, as this process names it.
-std::string example(const std::string& name) {
-    return testsupport::build_path(ZELMORA_EXAMPLES "/" + name);
-}
-
 // Report text as the program prints it: on Windows the C runtime's text
 // mode ends every line of standard output and standard error in CR LF.
 std::string report_text(std::string text) {
@@ -78,19 +70,6 @@ std::string report_text(std::string text) {
         text.insert(at, 1, '\r');
 #endif
     return text;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-#ifdef _WIN32
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back(); // the text mode's CR LF
-#endif
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -113,52 +92,20 @@ protected:
     }
 };
 
-TEST_F(Cli, example_isTaggedWithReport) {
-    std::filesystem::copy(example("sample.adi"), dir.file("sample.adi"));
-    auto o = run(dir, {"--table", example("rda.txt"), dir.file("sample.adi")});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(contains(o.out, dir.file("sample_RDA.adi") +
-                                    ": 10 CALL fields examined, 8 contacts tagged, "))
-        << o.out;
-    EXPECT_EQ(o.err, "");
-    std::string tagged = read_file(dir.file("sample_RDA.adi"));
-    EXPECT_TRUE(contains(tagged, "<CALL:6>UA3ZZA <STATE:2>MO <CNTY:5>MO-13 <BAND:3>20M"));
-}
-
+// The process's exit status of bad usage (the cases are tested in process):
+// 2, with the reason on standard error and nothing on standard output.
 TEST_F(Cli, badUsage_exitsTwoAndWritesNothing) {
     write_file(dir.file("a.adi"), one_contact);
-    write_file(dir.file("b.adi"), one_contact);
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--frobnicate", "a.adi"},
-        {"--table"},
-        {"--table="},
-        {"-o"},
-        {"a.adi", "-o"},
-        {"-o", dir.file("x.adi"), dir.file("a.adi"), dir.file("b.adi")},
-        {"--output=" + dir.file("x.adi"), dir.file("a.adi"), dir.file("b.adi")},
-        {"-", "-"},
-        {"--districts=xml", dir.file("a.adi")},
-        {"--districts"},
-        {"--districts", "-o", dir.file("x.adi"), dir.file("a.adi")},
-        {"--districts", "--missing", dir.file("a.adi")},
-        {"--districts=csv", "--conflicts", dir.file("a.adi")},
-        {"--check-table", dir.file("a.txt"), dir.file("b.txt")},
-        {"--table", dir.file("a.txt"), "--check-table", dir.file("b.txt")},
-        {"--check-table="},
-        {"--check-table", "--conflicts", dir.file("a.txt")},
-        {"--check-table", "-o", dir.file("x.adi"), dir.file("a.txt")},
-    };
-    for (const auto& args : cases) {
-        std::string shown;
-        for (const auto& a : args)
-            shown += a + " ";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{},
+          {"--frobnicate", dir.file("a.adi")},
+          {"--url=http://127.0.0.1/rda.txt", dir.file("a.adi")}}) {
         auto o = run(dir, args);
-        EXPECT_EQ(o.status, 2) << shown;
-        EXPECT_EQ(o.out, "") << shown;
-        EXPECT_FALSE(o.err.empty()) << shown;
+        EXPECT_EQ(o.status, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(o.out, "");
+        EXPECT_FALSE(o.err.empty());
     }
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.adi", "b.adi", "rda.txt"}));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.adi", "rda.txt"}));
 }
 
 TEST_F(Cli, helpAndVersion) {
@@ -175,69 +122,6 @@ TEST_F(Cli, helpAndVersion) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, report_text("zelmora-tag " ZELMORA_VERSION "\n"));
 }
-
-TEST_F(Cli, failedLog_isReportedAndNextLogStillTagged) {
-    write_file(dir.file("good.adi"), one_contact);
-    auto o = tag({dir.file("missing.adi"), dir.file("good.adi")});
-    EXPECT_EQ(o.status, 3);
-    EXPECT_TRUE(contains(o.err, "cannot open " + dir.file("missing.adi"))) << o.err;
-    EXPECT_EQ(read_file(dir.file("good_RDA.adi")), one_contact_tagged);
-}
-
-TEST_F(Cli, unwritableOutput_exitsFour) {
-    write_file(dir.file("my.adi"), one_contact);
-    std::filesystem::create_directory(dir.file("my_RDA.adi"));
-    auto o = tag({dir.file("my.adi")});
-    EXPECT_EQ(o.status, 4);
-    EXPECT_TRUE(contains(o.err, "cannot write " + dir.file("my_RDA.adi"))) << o.err;
-}
-
-// Every way of having no usable table: an error, exit status 5, and no file
-// or stream written, so an earlier tagged output stays as it was.
-struct NoTableCase {
-    const char* name;
-    const char* table_name; // in the test's folder
-    bool make_folder;
-    const char* contents; // written to the table file unless null
-};
-
-const NoTableCase no_tables[] = {
-    {"missing", "none.txt", false, nullptr},
-    {"folder", "tables", true, nullptr},
-    {"empty", "empty.txt", false, ""},
-    {"noEntries", "blank.txt", false, "no entries here\r\n\r\n"},
-    {"endsAtOnce", "ctrlz.txt", false, "\x1aUA9XYZ=NS-12\r\n"},
-};
-
-class NoTable : public ::testing::TestWithParam<NoTableCase> {};
-
-TEST_P(NoTable, errorExitFiveNothingWritten) {
-    tempdir dir;
-    const std::string table = dir.file(GetParam().table_name);
-    if (GetParam().make_folder)
-        std::filesystem::create_directory(table);
-    if (GetParam().contents)
-        write_file(table, GetParam().contents);
-    write_file(dir.file("log.adi"), one_contact);
-    write_file(dir.file("log_RDA.adi"), one_contact_tagged);
-    const auto before = names_in(dir.path());
-
-    for (const std::vector<std::string>& logs :
-         {std::vector<std::string>{dir.file("log.adi")}, std::vector<std::string>{"-"},
-          std::vector<std::string>{"-o", dir.file("other.adi"), dir.file("log.adi")}}) {
-        std::vector<std::string> args{"--table", table};
-        args.insert(args.end(), logs.begin(), logs.end());
-        auto o = run(dir, args, {one_contact, {}, {}});
-        EXPECT_EQ(o.status, 5) << logs[0];
-        EXPECT_EQ(o.out, "") << logs[0];
-        EXPECT_TRUE(contains(o.err, "district table " + table)) << o.err;
-        EXPECT_EQ(names_in(dir.path()), before);
-        EXPECT_EQ(read_file(dir.file("log_RDA.adi")), one_contact_tagged);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, NoTable, ::testing::ValuesIn(no_tables),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32
 // POSIX only: the memory limit is RLIMIT_AS.
@@ -294,41 +178,6 @@ TEST_F(Cli, tableBeyondMemory_exitsFiveNothingWritten) {
 }
 #endif
 
-// Looked up means a U or R call of its declared length: the others are not
-// counted as missing.
-const std::string mixed_log = "<CALL:6>UA9XYZ <EOR>\r\n"
-                              "<CALL:6>UA9QQQ <EOR>\r\n"
-                              "<CALL:5>R1AAA <EOR>\r\n"
-                              "<CALL:6>UA1BBB <EOR>\r\n"
-                              "<CALL:6>UA9QQQ <EOR>\r\n"
-                              "<CALL:6>DL1ABC <EOR>\r\n"
-                              "<CALL:7>UA9QQQ <EOR>\r\n"
-                              "<call:6>UA9QQQ <EOR>\r\n"
-                              "<CALL:6>ua9zzz <EOR>\r\n";
-
-TEST_F(Cli, missing_listsCallsNotFoundMostFrequentFirstAfterTheLine) {
-    write_file(dir.file("a.adi"), mixed_log);
-    write_file(dir.file("b.adi"), "<CALL:5>RA1CC <EOR>\r\n" + one_contact);
-    auto o = tag({"--missing", dir.file("a.adi"), dir.file("b.adi")});
-    EXPECT_EQ(o.status, 0) << o.err;
-    auto lines = lines_of(o.out);
-    ASSERT_EQ(lines.size(), 6u) << o.out;
-    EXPECT_TRUE(lines[0].starts_with(dir.file("a_RDA.adi") +
-                                     ": 9 CALL fields examined, 1 contacts tagged, 0 already "
-                                     "tagged, 5 calls not found, "))
-        << lines[0];
-    // Equal counts in byte order of the callsign.
-    EXPECT_EQ(lines[1], "UA9QQQ 3");
-    EXPECT_EQ(lines[2], "R1AAA 1");
-    EXPECT_EQ(lines[3], "UA1BBB 1");
-    EXPECT_TRUE(lines[4].starts_with(dir.file("b_RDA.adi") + ": 2 CALL fields examined, "
-                                                             "1 contacts tagged, 0 already "
-                                                             "tagged, 1 calls not found, "))
-        << lines[4];
-    EXPECT_EQ(lines[5], "RA1CC 1");
-    EXPECT_EQ(o.err, "");
-}
-
 #ifndef _WIN32
 // POSIX only: Windows allows no control character in a file's name.
 // The bytes of `text` that a terminal would act on: controls other than the
@@ -344,49 +193,6 @@ std::string raw_controls(const std::string& text) {
             found += std::to_string(i) + " ";
     }
     return found;
-}
-
-// Escape sequences in a log's callsigns and in file names reach the
-// terminal escaped, on standard output and standard error alike; the tagged
-// log keeps its bytes, and Cyrillic names stay readable.
-TEST_F(Cli, controlBytesInNamesAndCallsigns_printedEscaped) {
-    const std::string title = "\x1b]0;owned\a";
-    const std::string log = dir.file("log" + title + ".adi");
-    const std::string call = "UA\x1b[2J\xc2\x9b"
-                             "1m";
-    const std::string contacts = one_contact + "<CALL:10>" + call + " <EOR>\r\n";
-    write_file(log, contacts);
-    write_file(dir.file("журнал.adi"), one_contact);
-
-    auto o = tag({"--missing", log, dir.file("журнал.adi")});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(raw_controls(o.out), "") << o.out;
-    auto lines = lines_of(o.out);
-    ASSERT_EQ(lines.size(), 3u) << o.out;
-    EXPECT_TRUE(lines[0].starts_with(dir.file("log\\x1b]0;owned\\x07_RDA.adi: 2 CALL fields")))
-        << lines[0];
-    EXPECT_EQ(lines[1], "UA\\x1b[2J\\xc2\\x9b1m 1");
-    EXPECT_TRUE(lines[2].starts_with(dir.file("журнал_RDA.adi: "))) << lines[2];
-    std::string tagged = contacts;
-    tagged.replace(0, one_contact.size(), one_contact_tagged);
-    EXPECT_EQ(read_file(dir.file("log" + title + "_RDA.adi")), tagged);
-
-    const std::string other_table = dir.file("none" + title + ".txt");
-    const std::vector<std::vector<std::string>> failures = {
-        {"--table", table, dir.file("none" + title + ".adi")},         // cannot open
-        {"--table", other_table, log},                                 // no table
-        {"--table", table, "--frobnicate" + title, log},               // unknown option
-        {"--table", table, "-o", log, log},                            // the log itself
-        {"--table", table, log, dir.file("log" + title + "_RDA.adi")}, // another log's output
-        {"--update", "--frobnicate" + title},                          // cannot go with --update
-    };
-    for (const auto& args : failures) {
-        auto failed = run(dir, args);
-        EXPECT_NE(failed.status, 0) << args.back();
-        EXPECT_NE(failed.err.find("\\x1b"), std::string::npos) << failed.err;
-        EXPECT_EQ(raw_controls(failed.err), "") << failed.err;
-        EXPECT_EQ(raw_controls(failed.out), "") << failed.out;
-    }
 }
 
 // The folders that --help names are escaped too: a copy of the program in
@@ -406,253 +212,11 @@ TEST(CliHelp, folderWithControlBytes_printedEscaped) {
 }
 #endif
 
-TEST_F(Cli, withoutMissing_onlyTheCountIsShown) {
-    write_file(dir.file("a.adi"), mixed_log);
-    auto o = tag({dir.file("a.adi")});
-    EXPECT_EQ(o.status, 0) << o.err;
-    auto lines = lines_of(o.out);
-    ASSERT_EQ(lines.size(), 1u) << o.out;
-    EXPECT_TRUE(contains(lines[0], ", 5 calls not found, ")) << lines[0];
-}
-
-TEST_F(Cli, standardInput_taggedLogOnStandardOutputReportOnStandardError) {
-    auto o = tag({"--missing", "-"}, {mixed_log, {}, {}});
-    EXPECT_EQ(o.status, 0) << o.err;
-    std::string expected = mixed_log;
-    expected.replace(0, one_contact.size(), one_contact_tagged);
-    EXPECT_EQ(o.out, expected);
-    auto lines = lines_of(o.err);
-    ASSERT_EQ(lines.size(), 4u) << o.err;
-    EXPECT_TRUE(lines[0].starts_with("standard output: 9 CALL fields examined, 1 contacts "
-                                     "tagged, "))
-        << lines[0];
-    EXPECT_EQ(lines[1], "UA9QQQ 3");
-    // Nothing but the table in the folder: no file was written.
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"rda.txt"});
-}
-
 TEST_F(Cli, standardInput_anEmptyPipeGivesAnEmptyOutput) {
     auto o = tag({"-q", "-"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "");
-}
-
-TEST_F(Cli, standardInput_withOutputFile) {
-    auto o = tag({"-o", dir.file("piped.adi"), "-"}, {one_contact, {}, {}});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(read_file(dir.file("piped.adi")), one_contact_tagged);
-    EXPECT_TRUE(o.out.starts_with(dir.file("piped.adi") + ": 1 CALL fields examined")) << o.out;
-}
-
-TEST_F(Cli, outputOption_namesTheOutputOfOneLog) {
-    write_file(dir.file("my.adi"), one_contact);
-    write_file(dir.file("chosen.adi"), "an older, longer file that must go away entirely\r\n");
-    auto o = tag({dir.file("my.adi"), "--output", dir.file("chosen.adi")});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(read_file(dir.file("chosen.adi")), one_contact_tagged);
-    EXPECT_FALSE(testsupport::exists(dir.file("my_RDA.adi")));
-    EXPECT_TRUE(o.out.starts_with(dir.file("chosen.adi") + ": ")) << o.out;
-
-    auto to_stdout = tag({"-o", "-", dir.file("my.adi")});
-    EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
-    EXPECT_EQ(to_stdout.out, one_contact_tagged);
-    EXPECT_TRUE(to_stdout.err.starts_with("standard output: ")) << to_stdout.err;
-}
-
-#ifndef _WIN32
-// POSIX only: FIFOs, symbolic links (which need a privilege on Windows)
-// and a second user.
-// -o naming a FIFO or a device writes into it, and naming a link writes
-// the file it leads to: neither is replaced by a file of the output's name.
-TEST_F(Cli, outputOption_writesIntoFifosAndThroughLinks) {
-    write_file(dir.file("my.adi"), one_contact);
-    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
-    // Opened for reading first, so the program's open does not wait.
-    int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    auto o = tag({"-o", dir.file("fifo"), dir.file("my.adi")});
-    EXPECT_EQ(o.status, 0) << o.err;
-    std::string got(4096, '\0');
-    ssize_t n = ::read(reader, got.data(), got.size());
-    ::close(reader);
-    got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    EXPECT_EQ(got, one_contact_tagged);
-    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
-
-    write_file(dir.file("target.adi"), "older");
-    std::filesystem::create_symlink("target.adi", dir.file("link.adi"));
-    o = tag({"-o", dir.file("link.adi"), dir.file("my.adi")});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.adi")));
-    EXPECT_EQ(read_file(dir.file("target.adi")), one_contact_tagged);
-    EXPECT_EQ(names_in(dir.path()),
-              (std::vector<std::string>{"fifo", "link.adi", "my.adi", "rda.txt", "target.adi"}));
-}
-
-// Whatever another user may have put at a derived output name (a FIFO, a
-// link to a device, to a FIFO, to a file or to a folder) is replaced by the
-// tagged log through the rename: never opened, never followed, so the run
-// neither waits on a FIFO nor writes into what a link leads to.
-struct DerivedNameCase {
-    const char* name;
-    std::function<void(const tempdir& dir)> make; // puts something at h_RDA.adi
-};
-
-void PrintTo(const DerivedNameCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-const DerivedNameCase derived_names[] = {
-    {"fifo", [](const tempdir& d) { testsupport::make_fifo(d.file("h_RDA.adi")); }},
-    {"linkToFifo",
-     [](const tempdir& d) {
-         testsupport::make_fifo(d.file("other/fifo"));
-         std::filesystem::create_symlink(d.file("other/fifo"), d.file("h_RDA.adi"));
-     }},
-    {"linkToDevNull",
-     [](const tempdir& d) { std::filesystem::create_symlink("/dev/null", d.file("h_RDA.adi")); }},
-    {"linkToFile",
-     [](const tempdir& d) {
-         write_file(d.file("other/precious"), "keep me");
-         std::filesystem::create_symlink(d.file("other/precious"), d.file("h_RDA.adi"));
-     }},
-    {"linkToFolder",
-     [](const tempdir& d) {
-         std::filesystem::create_symlink(d.file("other"), d.file("h_RDA.adi"));
-     }},
-};
-
-class CliDerivedName : public ::testing::TestWithParam<DerivedNameCase> {};
-
-TEST_P(CliDerivedName, whatStandsThere_isReplacedNeverOpened) {
-    tempdir dir;
-    write_file(dir.file("rda.txt"), "UA9XYZ=NS-12\r\n");
-    write_file(dir.file("h.adi"), one_contact);
-    std::filesystem::create_directory(dir.file("other"));
-    GetParam().make(dir);
-    const auto others = names_in(dir.file("other"));
-    const std::string precious = dir.file("other/precious");
-    testsupport::watchdog hang(30);
-    auto o = run(dir, {"--table", dir.file("rda.txt"), dir.file("h.adi")});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(o.out.starts_with(dir.file("h_RDA.adi") + ": ")) << o.out;
-    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("h_RDA.adi")));
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("h_RDA.adi")));
-    EXPECT_EQ(read_file(dir.file("h_RDA.adi")), one_contact_tagged);
-    EXPECT_EQ(names_in(dir.file("other")), others);
-    if (testsupport::exists(precious)) {
-        EXPECT_EQ(read_file(precious), "keep me");
-    }
-    if (testsupport::exists(dir.file("other/fifo"))) {
-        EXPECT_TRUE(std::filesystem::is_fifo(dir.file("other/fifo")));
-    }
-    EXPECT_EQ(names_in(dir.path()),
-              (std::vector<std::string>{"h.adi", "h_RDA.adi", "other", "rda.txt"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, CliDerivedName, ::testing::ValuesIn(derived_names),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// -o through another user's link in a shared sticky folder is refused with
-// exit status 4 and the link named, at any point of a chain: the file or
-// FIFO the link leads to is never written or opened. In a folder that is not
-// sticky, where the kernel follows such a link, so does -o.
-struct PlantedCase {
-    const char* name;
-    const char* output;  // in the test's folder
-    const char* refused; // the link named in the refusal; null: followed
-};
-
-void PrintTo(const PlantedCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-const PlantedCase planted_links[] = {
-    {"toRootsFile", "pub/out.adi", "pub/out.adi"},
-    {"toFifo", "pub/fifo.adi", "pub/fifo.adi"},
-    {"behindRootsOwnLink", "pub/mine.adi", "pub/out.adi"},
-    {"inFolderNotSticky", "open/out.adi", nullptr},
-};
-
-class CliPlantedLink : public ::testing::TestWithParam<PlantedCase> {};
-
-TEST_P(CliPlantedLink, outputOption_othersLinkInSharedFolder) {
-    if (!testsupport::can_switch_user())
-        GTEST_SKIP() << "needs root to act as a second user";
-    tempdir dir;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    write_file(dir.file("rda.txt"), "UA9XYZ=NS-12\r\n");
-    write_file(dir.file("log.adi"), one_contact);
-    write_file(dir.file("precious"), "root's file");
-    testsupport::make_fifo(dir.file("fifo"));
-    ASSERT_TRUE(testsupport::make_shared_folder(dir.file("pub")));
-    ASSERT_EQ(::mkdir(dir.file("open").c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(dir.file("open").c_str(), 0777), 0);
-    ASSERT_TRUE(testsupport::plant_link(dir.file("precious"), dir.file("pub/out.adi")));
-    ASSERT_TRUE(testsupport::plant_link(dir.file("fifo"), dir.file("pub/fifo.adi")));
-    ASSERT_TRUE(testsupport::plant_link(dir.file("precious"), dir.file("open/out.adi")));
-    ASSERT_EQ(::symlink("out.adi", dir.file("pub/mine.adi").c_str()), 0);
-
-    const PlantedCase& c = GetParam();
-    testsupport::watchdog hang(30);
-    auto o =
-        run(dir, {"--table", dir.file("rda.txt"), "-o", dir.file(c.output), dir.file("log.adi")});
-    if (c.refused) {
-        EXPECT_EQ(o.status, 4) << o.err;
-        EXPECT_TRUE(contains(o.err, "will not write " + dir.file(c.refused) + ": ")) << o.err;
-        EXPECT_EQ(read_file(dir.file("precious")), "root's file");
-        EXPECT_EQ(o.out, "");
-    } else {
-        EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(read_file(dir.file("precious")), one_contact_tagged);
-    }
-    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(c.output)));
-    EXPECT_EQ(names_in(dir.file("pub")),
-              (std::vector<std::string>{"fifo.adi", "mine.adi", "out.adi"}));
-    EXPECT_EQ(names_in(dir.path()),
-              (std::vector<std::string>{"fifo", "log.adi", "open", "precious", "pub", "rda.txt"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, CliPlantedLink, ::testing::ValuesIn(planted_links),
-                         [](const auto& info) { return std::string(info.param.name); });
-#endif
-
-// An output that is the log being read (or the table) is refused with exit
-// status 4, and the file keeps its contents.
-TEST_F(Cli, outputThatIsAnInput_isRefused) {
-    write_file(dir.file("my.adi"), one_contact);
-    std::filesystem::create_hard_link(dir.file("my.adi"), dir.file("link.adi"));
-    struct refusal {
-        std::vector<std::string> args;
-        input in;
-        const char* reason;
-    };
-    const std::vector<refusal> cases = {
-        {{"-o", dir.file("my.adi"), dir.file("my.adi")}, {}, "the log itself"},
-        {{"-o", dir.folder() + "./my.adi", dir.file("my.adi")}, {}, "the log itself"},
-        {{"-o", dir.file("link.adi"), dir.file("my.adi")}, {}, "the log itself"},
-        {{"-o", dir.file("my.adi"), "-"}, {{}, dir.file("my.adi"), {}}, "the log itself"},
-        {{"-"}, {{}, dir.file("my.adi"), dir.file("my.adi")}, "the log itself"},
-        {{"-o", "-", dir.file("my.adi")}, {{}, {}, dir.file("my.adi")}, "the log itself"},
-        {{"-o", table, dir.file("my.adi")}, {}, "the district table"},
-    };
-    for (const refusal& c : cases) {
-        auto o = tag(c.args, c.in);
-        EXPECT_EQ(o.status, 4) << c.args[0] << " " << c.args[1];
-        EXPECT_TRUE(contains(o.err, c.reason)) << o.err;
-        EXPECT_EQ(read_file(dir.file("my.adi")), one_contact);
-        EXPECT_EQ(read_file(table), "UA9XYZ=NS-12\r\n");
-    }
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link.adi", "my.adi", "rda.txt"}));
-}
-
-TEST_F(Cli, standardInputFromAFile_isTaggedToStandardOutput) {
-    write_file(dir.file("my.adi"), one_contact);
-    auto o = tag({"-"}, {{}, dir.file("my.adi"), {}});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, one_contact_tagged);
 }
 
 // The tagged log on standard output has the very bytes of the tagged file,
@@ -704,347 +268,8 @@ TEST_P(CliStandardOutput, taggedLog_bytesAsInTheTaggedFile) {
 INSTANTIATE_TEST_SUITE_P(Table, CliStandardOutput, ::testing::ValuesIn(standard_output_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Cli, quiet_printsNothingButErrors) {
-    write_file(dir.file("my.adi"), one_contact);
-    auto o = tag({"--quiet", dir.file("my.adi")});
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(read_file(dir.file("my_RDA.adi")), one_contact_tagged);
-
-    auto failed = tag({"-q", dir.file("none.adi")});
-    EXPECT_EQ(failed.status, 3);
-    EXPECT_EQ(failed.out, "");
-    EXPECT_TRUE(contains(failed.err, "cannot open " + dir.file("none.adi"))) << failed.err;
-
-    // An explicit --missing list is still printed.
-    write_file(dir.file("miss.adi"), "<CALL:6>UA1BBB <EOR>\r\n");
-    auto listed = tag({"-q", "--missing", dir.file("miss.adi")});
-    EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out, report_text("UA1BBB 1\n"));
-}
-
-// Contacts that carry another district than the table's are left alone,
-// counted on the log's line and, with --conflicts, listed like --missing.
-const std::string conflicting_log =
-    "<CALL:6>UA9XYZ <CNTY:5>NS-12 <EOR>\r\n"             // agrees
-    "<CALL:6>UA9XYZ <STATE:2>NS <CNTY:5>NS-13 <EOR>\r\n" // another district
-    "<CALL:6>UA9XYZ <CNTY:4>NS12 <EOR>\r\n"              // written otherwise: agrees
-    "<CALL:6>UA9XYZ <STATE:2>MO <CNTY:5>NS-12 <EOR>\r\n" // STATE disagrees
-    "<CALL:6>UA9XYZ <STATE:2>ns <CNTY:5>ns-13 <EOR>\r\n" // another district, any case
-    "<CALL:6>RA3ZZZ <STATE:2>MO <CNTY:5>NS-12 <EOR>\r\n" // not in the table
-    "<CALL:6>UA9XYZ <CNTY:6>NS\x1b[1m <EOR>\r\n" +
-    one_contact; // shown escaped
-
-TEST_F(Cli, conflicts_countedOnTheLineAndListedMostFrequentFirst) {
-    write_file(dir.file("a.adi"), conflicting_log);
-    auto o = tag({"--conflicts", "--missing", dir.file("a.adi")});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(read_file(dir.file("a_RDA.adi")),
-              conflicting_log.substr(0, conflicting_log.size() - one_contact.size()) +
-                  one_contact_tagged);
-    auto lines = lines_of(o.out);
-    ASSERT_EQ(lines.size(), 6u) << o.out;
-    EXPECT_TRUE(lines[0].starts_with(dir.file("a_RDA.adi") +
-                                     ": 8 CALL fields examined, 1 contacts tagged, 6 already "
-                                     "tagged, 1 calls not found, 4 conflicts, "))
-        << lines[0];
-    EXPECT_EQ(lines[1], "RA3ZZZ 1");
-    // Equal counts in byte order of the log's bytes; the carried value as the
-    // log has it.
-    EXPECT_EQ(lines[2], "UA9XYZ MO/NS-12 NS-12 1");
-    EXPECT_EQ(lines[3], "UA9XYZ NS\\x1b[1m NS-12 1");
-    EXPECT_EQ(lines[4], "UA9XYZ NS-13 NS-12 1");
-    EXPECT_EQ(lines[5], "UA9XYZ ns-13 NS-12 1");
-    EXPECT_EQ(o.err, "");
-
-    write_file(dir.file("b.adi"), conflicting_log + "<CALL:6>UA9XYZ <CNTY:5>ns-13 <EOR>\r\n");
-    auto b = tag({"-q", "--conflicts", dir.file("b.adi")});
-    EXPECT_EQ(b.status, 0) << b.err;
-    EXPECT_TRUE(b.out.starts_with(report_text("UA9XYZ ns-13 NS-12 2\n"))) << b.out;
-
-    auto plain = tag({dir.file("a.adi")});
-    EXPECT_EQ(lines_of(plain.out).size(), 1u) << plain.out;
-    EXPECT_TRUE(contains(plain.out, ", 1 calls not found, 4 conflicts, ")) << plain.out;
-}
-
-// Zabaykalsky Kraj end to end: its districts pass the check, are tagged with
-// ADIF's STATE CT and count in their oblast.
-TEST_F(Cli, zabaykalsky_checkedTaggedWithCtAndCounted) {
-    write_file(table, "RA0UAA=ZK-05\r\nRA0UAB=ZK-41\r\n");
-    auto checked = run(dir, {"--check-table", table});
-    EXPECT_EQ(checked.status, 0) << checked.out;
-    EXPECT_EQ(checked.out, report_text(table + ": 2 entries, 0 of them not RDA districts\n"));
-    write_file(dir.file("a.adi"), "<CALL:6>RA0UAA <EOR>\r\n<CALL:6>RA0UAB <QSL_RCVD:1>Y <EOR>\r\n");
-    auto tagged = tag({"-q", dir.file("a.adi")});
-    EXPECT_EQ(tagged.status, 0) << tagged.err;
-    EXPECT_EQ(read_file(dir.file("a_RDA.adi")),
-              "<CALL:6>RA0UAA <STATE:2>CT <CNTY:5>ZK-05 <EOR>\r\n"
-              "<CALL:6>RA0UAB <STATE:2>CT <CNTY:5>ZK-41 <QSL_RCVD:1>Y <EOR>\r\n");
-    auto counted = tag({"--districts", dir.file("a_RDA.adi")});
-    EXPECT_EQ(counted.status, 0) << counted.err;
-    EXPECT_TRUE(contains(counted.out, "ZK Zabaykalsky Kraj (Chita before 2008-03-01): 2 of 41 "
-                                      "districts, 1 confirmed, 2 contacts"))
-        << counted.out;
-}
-
-// --from-exchange: the district of SRX_STRING ahead of the table's, its
-// disagreement with the table listed; without it the exchange is no source.
-TEST_F(Cli, fromExchange_tagsFromExchangeAndListsConflicts) {
-    write_file(table, "RA0UAA=ZK-05\r\n");
-    const std::string log = "<CALL:6>RA0UAA <SRX_STRING:4>TB02 <EOR>\r\n"
-                            "<CALL:6>RA9NEW <SRX_STRING:5>tb-03 <EOR>\r\n"
-                            "<CALL:6>RA0UAA <SRX_STRING:3>599 <EOR>\r\n";
-    write_file(dir.file("c.adi"), log);
-    auto o = tag({"--from-exchange", "--conflicts", dir.file("c.adi")});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(read_file(dir.file("c_RDA.adi")),
-              "<CALL:6>RA0UAA <STATE:2>TB <CNTY:5>TB-02 <SRX_STRING:4>TB02 <EOR>\r\n"
-              "<CALL:6>RA9NEW <STATE:2>TB <CNTY:5>TB-03 <SRX_STRING:5>tb-03 <EOR>\r\n"
-              "<CALL:6>RA0UAA <STATE:2>CT <CNTY:5>ZK-05 <SRX_STRING:3>599 <EOR>\r\n");
-    auto lines = lines_of(o.out);
-    ASSERT_EQ(lines.size(), 2u) << o.out;
-    EXPECT_TRUE(contains(lines[0], ": 3 CALL fields examined, 3 contacts tagged, 0 already "
-                                   "tagged, 1 calls not found, 1 conflicts, "))
-        << lines[0];
-    EXPECT_EQ(lines[1], "RA0UAA TB-02 ZK-05 1");
-    auto plain = tag({"-q", "-o", dir.file("plain.adi"), dir.file("c.adi")});
-    EXPECT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(read_file(dir.file("plain.adi")),
-              "<CALL:6>RA0UAA <STATE:2>CT <CNTY:5>ZK-05 <SRX_STRING:4>TB02 <EOR>\r\n"
-              "<CALL:6>RA9NEW <SRX_STRING:5>tb-03 <EOR>\r\n"
-              "<CALL:6>RA0UAA <STATE:2>CT <CNTY:5>ZK-05 <SRX_STRING:3>599 <EOR>\r\n");
-}
-
-// --districts over several logs together: nothing is written, and each
-// contact counts with the district it carries, else the table's.
-TEST_F(Cli, districts_countsLogsTogetherAndWritesNothing) {
-    write_file(table, "UA9XYZ=NS-12\r\nUA3AAA=MO-01\r\n");
-    write_file(dir.file("a.adi"), one_contact + "<CALL:6>UA3AAA <EOR>\r\n");
-    write_file(dir.file("b.adi"),
-               "<CALL:6>RA3ZZZ <CNTY:4>TB02 <EOR>\r\n<CALL:6>UA9XYZ <CNTY:5>NS-13 <EOR>\r\n");
-    auto o = tag({"--districts", dir.file("a.adi"), dir.file("b.adi")});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out,
-              report_text("4 of 2685 RDA districts worked, 0 confirmed, in 4 contacts\n"
-                          "MO Moscowskaya oblast: 1 of 68 districts, 0 confirmed, 1 contacts\n"
-                          "NS Novosibirsk: 2 of 47 districts, 0 confirmed, 2 contacts\n"
-                          "TB Tambov: 1 of 32 districts, 0 confirmed, 1 contacts\n"
-                          "Contacts by the source of their district: 2 from the log's CNTY, 2 "
-                          "from the table, 0 from the contest exchange\n"));
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.adi", "b.adi", "rda.txt"}));
-
-    auto csv = tag({"--districts=csv", "-"}, {one_contact, {}, {}});
-    EXPECT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.out, "kind,code,STATE,name,districts,of,confirmed,contacts\r\n"
-                       "oblast,NS,NS,\"Novosibirsk\",1,47,0,1\r\n"
-                       "total,,,\"all oblasts\",1,2685,0,1\r\n"
-                       "source,log,,\"the log's CNTY\",,,,0\r\n"
-                       "source,table,,\"the table\",,,,1\r\n"
-                       "source,exchange,,\"the contest exchange\",,,,0\r\n");
-
-    // A log that cannot be read is reported; the others still count.
-    auto missing = tag({"--districts", dir.file("none.adi"), dir.file("a.adi")});
-    EXPECT_EQ(missing.status, 3);
-    EXPECT_TRUE(contains(missing.err, "cannot open " + dir.file("none.adi"))) << missing.err;
-    EXPECT_TRUE(missing.out.starts_with(
-        report_text("2 of 2685 RDA districts worked, 0 confirmed, in 2 contacts\n")))
-        << missing.out;
-}
-
-TEST_F(Cli, districts_ofTheExamples) {
-    auto o = run(dir, {"--table", example("rda.txt"), "--districts", example("sample.adi"),
-                       example("tagged.adi")});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(o.out.starts_with(
-        report_text("10 of 2685 RDA districts worked, 0 confirmed, in 15 contacts\n"
-                    "KR Krasnodar: 1 of 64 districts, 0 confirmed, 2 contacts\n")))
-        << o.out;
-}
-
-// --check-table lists what is not an RDA district, with the district meant
-// where it is plain; the table stays as it was.
-TEST_F(Cli, checkTable_listsEntriesAndExitsSix) {
-    const std::string draft = example("rda-draft.txt");
-    const std::string before = read_file(draft);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--check-table", draft},
-                                                 {"--check-table=" + draft},
-                                                 {"--table", draft, "--check-table"}}) {
-        auto o = run(dir, args);
-        EXPECT_EQ(o.status, 6) << args[0];
-        EXPECT_EQ(o.out, report_text("line 3: RA6ZZD=KR21: not an RDA district (meant KR-21?)\n"
-                                     "line 4: RK3ZZJ=TB-2: not an RDA district\n"
-                                     "line 5: UA9ZZK=XY-01: not an RDA district\n"
-                                     "line 6: RW9ZZC=ns-03: not an RDA district (meant NS-03?)\n" +
-                                     draft + ": 6 entries, 4 of them not RDA districts\n"))
-            << args[0];
-        EXPECT_EQ(o.err, "");
-    }
-    EXPECT_EQ(read_file(draft), before);
-
-    auto good = run(dir, {"--check-table", example("rda.txt")});
-    EXPECT_EQ(good.status, 0) << good.err;
-    EXPECT_EQ(good.out,
-              report_text(example("rda.txt") + ": 8 entries, 0 of them not RDA districts\n"));
-    EXPECT_EQ(run(dir, {"-q", "--check-table", example("rda.txt")}).out, "");
-
-    write_file(dir.file("odd.txt"), "UA9XYZ=NS\x1b[1m\r\n");
-    EXPECT_EQ(run(dir, {"-q", "--check-table", dir.file("odd.txt")}).out,
-              report_text("line 1: UA9XYZ=NS\\x1b[1m: not an RDA district\n"));
-
-    auto none = run(dir, {"--check-table", dir.file("none.txt")});
-    EXPECT_EQ(none.status, 5);
-    EXPECT_TRUE(contains(none.err, "district table " + dir.file("none.txt"))) << none.err;
-}
-
-// Dated lines that never apply, or overlap an earlier range of their call.
-TEST_F(Cli, checkTable_listsFaultyDatedLines) {
-    write_file(dir.file("dated.txt"), "UA9XYZ=NS-12\r\n"
-                                      "UA9XYZ<20200101,20201231>=NS-13\r\n"
-                                      "UA9XYZ<20201201,>=NS-14\r\n"
-                                      "UA9XYZ<20201231,20200101>=NS-15\r\n"
-                                      "UA9XYZ<2020-01-01,>=NS-16\r\n");
-    auto o = run(dir, {"--check-table", dir.file("dated.txt")});
-    EXPECT_EQ(o.status, 6) << o.err;
-    EXPECT_EQ(o.out, report_text("line 3: UA9XYZ<20201201,>=NS-14: its range overlaps that of "
-                                 "line 2, which wins where they overlap\n"
-                                 "line 4: UA9XYZ<20201231,20200101>=NS-15: its range ends before "
-                                 "it begins, never applied\n"
-                                 "line 5: UA9XYZ<2020-01-01,>=NS-16: not a range of ADIF dates "
-                                 "CALL<YYYYMMDD,YYYYMMDD>, never applied\n" +
-                                 dir.file("dated.txt") +
-                                 ": 5 entries, 0 of them not RDA districts, 3 dated lines with "
-                                 "faults\n"));
-    write_file(dir.file("good.txt"), "UA9XYZ=NS-12\r\nUA9XYZ<20200101,20201231>=NS-13\r\n");
-    EXPECT_EQ(run(dir, {"--check-table", dir.file("good.txt")}).status, 0);
-}
-
-// A plain run with such a table still tags, and warns once.
-TEST_F(Cli, tableWithEntriesNotDistricts_warnsOnceAndTags) {
-    write_file(table, "UA9XYZ=NS-12\r\nUA1AAA=XY-01\r\nUA1BBB=TB02\r\n");
-    write_file(dir.file("a.adi"), one_contact);
-    write_file(dir.file("b.adi"), one_contact);
-    auto o = tag({"-q", dir.file("a.adi"), dir.file("b.adi")});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, report_text("zelmora-tag: warning: 2 entries of the district table " + table +
-                                 " are not RDA districts (zelmora-tag --check-table " + table +
-                                 " lists them)\n"));
-    EXPECT_EQ(read_file(dir.file("a_RDA.adi")), one_contact_tagged);
-    EXPECT_EQ(read_file(dir.file("b_RDA.adi")), one_contact_tagged);
-}
-
-// The output names through the command line, on real files.
-class CliNames : public ::testing::TestWithParam<testsupport::name_case> {};
-
-TEST_P(CliNames, outputBesideTheLogUnderItsName) {
-    tempdir dir;
-    write_file(dir.file("rda.txt"), "UA9XYZ=NS-12\r\n");
-    write_file(dir.file(GetParam().input), one_contact);
-    auto o = run(dir, {"--table", dir.file("rda.txt"), dir.file(GetParam().input)});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(read_file(dir.file(GetParam().expected)), one_contact_tagged);
-    EXPECT_TRUE(o.out.starts_with(dir.file(GetParam().expected) + ": ")) << o.out;
-    EXPECT_EQ(names_in(dir.path()).size(), 3u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, CliNames, ::testing::ValuesIn(testsupport::bare_output_names),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 #ifndef _WIN32
-// POSIX only: the manual page rendered by groff; symbolic links (which need
-// a privilege on Windows), /dev/full and a closed descriptor, signals.
-// The manual page renders without a warning, and names every option and
-// exit status that --help names.
-TEST(ManPage, rendersCleanlyAndCoversHelp) {
-    const std::string page = ZELMORA_MANPAGE;
-    std::FILE* groff = ::popen(("groff -man -ww -z '" + page + "' 2>&1").c_str(), "r");
-    ASSERT_NE(groff, nullptr);
-    std::string warnings;
-    char chunk[512];
-    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, groff))
-        warnings.append(chunk, n);
-    EXPECT_EQ(::pclose(groff), 0);
-    EXPECT_EQ(warnings, "");
-
-    std::string text = read_file(page);
-    for (std::size_t at; (at = text.find("\\-")) != std::string::npos;)
-        text.replace(at, 2, "-");
-    tempdir dir;
-    const std::string help = run(dir, {"--help"}).out;
-    std::regex option(R"((^|[ ,])(--?[a-z][a-z-]*))");
-    for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it)
-        EXPECT_TRUE(contains(text, (*it)[2].str())) << (*it)[2];
-    std::regex status(R"(\n  ([0-9]+)  )");
-    int statuses = 0;
-    for (std::sregex_iterator it(help.begin(), help.end(), status), end; it != end;
-         ++it, ++statuses)
-        EXPECT_TRUE(contains(text, ".B " + (*it)[1].str() + "\n")) << (*it)[1];
-    EXPECT_GE(statuses, 5);
-}
-
-// Two logs where one is the other's output: the one whose output would
-// replace the other log is refused before anything is written, in either
-// order and however the name is spelled; the other is tagged.
-TEST_F(Cli, outputThatIsAnotherLog_isRefusedBeforeAnyWrite) {
-    const std::string record = one_contact;
-    std::filesystem::create_directory(dir.file("sub"));
-    ASSERT_EQ(::symlink("a_RDA.adi", dir.file("other.adi").c_str()), 0);
-    const std::vector<std::pair<std::string, std::string>> orders = {
-        {dir.file("a.adi"), dir.file("a_RDA.adi")},
-        {dir.file("a_RDA.adi"), dir.file("a.adi")},
-        {dir.file("a.adi"), dir.file("sub/../a_RDA.adi")},
-        {dir.file("a.adi"), dir.file("other.adi")},
-    };
-    for (const auto& [first, second] : orders) {
-        SCOPED_TRACE(first + " " + second);
-        write_file(dir.file("a.adi"), record);
-        write_file(dir.file("a_RDA.adi"), "my second log " + record);
-        std::filesystem::remove(dir.file("a_RDA_RDA.adi"));
-        std::filesystem::remove(dir.file("other_RDA.adi"));
-        auto o = tag({first, second});
-        EXPECT_EQ(o.status, 4);
-        EXPECT_TRUE(contains(o.err, "refusing " + dir.file("a.adi"))) << o.err;
-        EXPECT_EQ(read_file(dir.file("a_RDA.adi")), "my second log " + record);
-        EXPECT_EQ(read_file(dir.file("a.adi")), record);
-    }
-    EXPECT_TRUE(testsupport::exists(dir.file("other_RDA.adi")));
-}
-
-// A second log named through another path to the first log's output, which
-// does not exist yet (a link to the folder, "./"): the first log is refused,
-// so its output is neither written nor then read as a log, in either order.
-TEST_F(Cli, outputNotYetThereNamedAsAnotherLog_isRefused) {
-    write_file(dir.file("a.adi"), one_contact);
-    ASSERT_EQ(::symlink(".", dir.file("sub").c_str()), 0);
-    const std::vector<std::pair<std::string, std::string>> orders = {
-        {dir.file("a.adi"), dir.file("sub/a_RDA.adi")},
-        {dir.file("sub/a_RDA.adi"), dir.file("a.adi")},
-        {dir.file("a.adi"), dir.folder() + "./a_RDA.adi"},
-    };
-    for (const auto& [first, second] : orders) {
-        SCOPED_TRACE(first + " " + second);
-        auto o = tag({first, second});
-        EXPECT_EQ(o.status, 4);
-        EXPECT_TRUE(contains(o.err, "refusing " + dir.file("a.adi") + ": its output")) << o.err;
-        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.adi", "rda.txt", "sub"}));
-        EXPECT_EQ(read_file(dir.file("a.adi")), one_contact);
-    }
-}
-
-// A log that is a link to its own output is refused, and the output (which
-// is the log's data) is kept.
-TEST_F(Cli, logLinkedToItsOutput_isRefused) {
-    write_file(dir.file("s_RDA.adi"), one_contact);
-    ASSERT_EQ(::symlink("s_RDA.adi", dir.file("s.adi").c_str()), 0);
-    auto o = tag({dir.file("s.adi")});
-    EXPECT_EQ(o.status, 4) << o.err;
-    EXPECT_TRUE(
-        contains(o.err, "will not write " + dir.file("s_RDA.adi") + ": it is the log itself"))
-        << o.err;
-    EXPECT_EQ(read_file(dir.file("s_RDA.adi")), one_contact);
-}
-
+// POSIX only: /dev/full and a closed descriptor, pipes, signals.
 int shell_status(const std::string& command) {
     int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -1188,109 +413,6 @@ TEST_F(Cli, cyrillicNamesOnTheCommandLine_reachTheirFiles) {
               (std::vector<std::string>{"итог.adi", "полевой день.adi", "полевой день_RDA.adi",
                                         "районы.txt"}));
 }
-
-// CON, NUL, COM1 and the other device names reach a device in every folder,
-// whatever their extension and letter case: as logs they are refused as any
-// file that is no regular file is (a folder, a FIFO), before they are
-// opened, so the run neither waits on the console nor tags the null device
-// into an empty NUL_RDA.
-struct ReservedCase {
-    const char* name;
-    const char* log; // in the test's folder, unless `bare`
-    bool bare;       // given without a folder
-};
-
-void PrintTo(const ReservedCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-const ReservedCase reserved_names[] = {
-    {"nul", "NUL", true},
-    {"nulInFolder", "nul", false},
-    {"conWithExtension", "CON.adi", false},
-    {"conBare", "con.adi", true},
-    {"com1WithExtension", "COM1.adi", false},
-    {"lpt1BlankBeforeDot", "LPT1 .adi", false},
-};
-
-class CliReserved : public Cli, public ::testing::WithParamInterface<ReservedCase> {};
-
-TEST_P(CliReserved, deviceNameAsLog_cannotOpenExitThree) {
-    const ReservedCase& c = GetParam();
-    const std::string log = c.bare ? std::string(c.log) : dir.file(c.log);
-    write_file(dir.file("good.adi"), one_contact);
-    auto o = tag({log, dir.file("good.adi")});
-    EXPECT_EQ(o.status, 3);
-    EXPECT_EQ(o.err, report_text("zelmora-tag: cannot open " + log + ": Not a regular file\n"));
-    EXPECT_EQ(read_file(dir.file("good_RDA.adi")), one_contact_tagged);
-    EXPECT_EQ(names_in(dir.path()),
-              (std::vector<std::string>{"good.adi", "good_RDA.adi", "rda.txt"}));
-
-    auto counted = tag({"--districts", log});
-    EXPECT_EQ(counted.status, 3);
-    EXPECT_TRUE(contains(counted.err, "cannot open " + log + ": Not a regular file"))
-        << counted.err;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, CliReserved, ::testing::ValuesIn(reserved_names),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Names that differ in letter case only are one file on Windows: a log whose
-// output is another log given in other letters is refused with exit status
-// 4 before anything is written, whether that log is there or is still to be
-// made by the run, in either order. (The log that is there is tagged; the
-// one that is not cannot be opened.)
-struct LetterCaseClash {
-    const char* name;
-    std::vector<std::string> logs; // in the test's folder, in this order
-    bool other_there;              // a_rda.adi is a log of its own
-};
-
-void PrintTo(const LetterCaseClash& c, std::ostream* os) {
-    *os << c.name;
-}
-
-const LetterCaseClash letter_case_clashes[] = {
-    {"otherThere", {"A.ADI", "a_rda.adi"}, true},
-    {"otherThere_otherOrder", {"a_rda.adi", "A.ADI"}, true},
-    {"otherThereThroughParent", {"A.ADI", "sub\\..\\a_rda.adi"}, true},
-    {"otherNotThere", {"A.ADI", "a_rda.adi"}, false},
-    {"otherNotThere_otherOrder", {"a_rda.adi", "A.ADI"}, false},
-    {"otherNotThereThroughParent", {"sub\\..\\a_rda.adi", "A.ADI"}, false},
-};
-
-class CliLetterCase : public Cli, public ::testing::WithParamInterface<LetterCaseClash> {};
-
-TEST_P(CliLetterCase, outputThatIsAnotherLogInOtherLetters_isRefused) {
-    const LetterCaseClash& c = GetParam();
-    std::filesystem::create_directory(dir.file("sub"));
-    write_file(dir.file("A.ADI"), one_contact);
-    if (c.other_there)
-        write_file(dir.file("a_rda.adi"), "my second log " + one_contact);
-    std::vector<std::string> logs;
-    for (const std::string& log : c.logs)
-        logs.push_back(dir.file(log));
-    auto o = tag(logs);
-    EXPECT_EQ(o.status, 4) << o.err;
-    EXPECT_TRUE(contains(o.err, "zelmora-tag: refusing " + dir.file("A.ADI") + ": its output " +
-                                    dir.file("A_RDA.ADI") + " is the log "))
-        << o.err;
-    EXPECT_EQ(read_file(dir.file("A.ADI")), one_contact);
-    if (c.other_there) {
-        EXPECT_EQ(read_file(dir.file("a_rda.adi")), "my second log " + one_contact);
-        EXPECT_EQ(read_file(dir.file("a_rda_RDA.adi")), "my second log " + one_contact_tagged);
-        EXPECT_EQ(
-            names_in(dir.path()),
-            (std::vector<std::string>{"A.ADI", "a_rda.adi", "a_rda_RDA.adi", "rda.txt", "sub"}));
-    } else {
-        const std::string& other = c.logs[0] == "A.ADI" ? c.logs[1] : c.logs[0];
-        EXPECT_TRUE(contains(o.err, "cannot open " + dir.file(other))) << o.err;
-        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"A.ADI", "rda.txt", "sub"}));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, CliLetterCase, ::testing::ValuesIn(letter_case_clashes),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // A portable copy keeps rda.txt and Config.ini beside itself: --help names
 // the folder it was started from as Windows names it, whole (a Cyrillic

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// zelmora-tag --update as a script runs it: a copy of the program in a
-// folder of its own, a scripted server, one line on stdout, errors on stderr
-// and an exit status for each kind of outcome.
+// zelmora-tag --update and --install-table: run in process against a
+// scripted server (one line on standard output, errors on standard error
+// and an exit status for each kind of outcome), and a few runs of the real
+// program, which loads its HTTP module only for --update.
+#include "in_process.h"
+
+#include "http/client.h"
 #include "settings/config.h"
+#include "update/update.h"
 
 #include "http/test_server.h"
 #include "support/child_process.h"
 #include "support/tempdir.h"
+#include "support/tz_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +33,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using outcome = testsupport::child_outcome;
-
-#ifdef _WIN32
-const char program_name[] = "zelmora-tag.exe";
-#else
-const char program_name[] = "zelmora-tag";
-#endif
+using outcome = testsupport::command_outcome;
 
 const std::string oldTable = "RA3OLD=MA-01\r\n";
 const std::string served = "RK3NEW=MO-05\nUA9XYZ=NS-13\n";
@@ -46,39 +46,46 @@ connection_script once(std::string bytes) {
     return {http_test::reply_and_close(std::move(bytes))};
 }
 
-// A copy of zelmora-tag with its own rda.txt and Config.ini beside it.
+// The program's transport over a client of its own, as its HTTP module
+// makes it.
+class client_transport : public update::transport {
+public:
+    explicit client_transport(std::chrono::milliseconds max_time) {
+        if (max_time.count() > 0)
+            client.set_overall_limits(max_time, max_time);
+    }
+    http::head_reply head(const std::string& url) override { return client.head(url); }
+    void get(const std::string& url, std::string& body, const http::work_events& events,
+             std::size_t max_body) override {
+        client.get(url, body, events, max_body);
+    }
+
+private:
+    http::client client;
+};
+
+// The program's rda.txt and Config.ini in a folder of the test's, in UTC,
+// with no terminal on standard input.
 class CliUpdate : public testing::Test {
 protected:
     testsupport::tempdir dir;
-    std::string program = dir.file(program_name);
+    testsupport::tz_guard utc{"UTC"};
+    testsupport::in_process program{dir.folder()};
     std::unique_ptr<http_test::test_server> server;
 
     void SetUp() override {
-        fs::copy_file(testsupport::build_path(ZELMORA_TAG), program);
         write_file(dir.file("rda.txt"), oldTable);
         write_file(dir.file("Config.ini"), "[General]\r\nLanguage=1\r\n");
+        program.base.transport = [](std::chrono::milliseconds max_time, std::string&) {
+            return std::unique_ptr<update::transport>(std::make_unique<client_transport>(max_time));
+        };
     }
 
     void serve(std::vector<connection_script> connections) {
         server = std::make_unique<http_test::test_server>(std::move(connections));
     }
 
-    // Runs the copy in UTC with no terminal on standard input. The lines
-    // it prints are read as text: on Windows each ends in CR LF.
-    outcome run(const std::vector<std::string>& args) {
-        testsupport::child_start start;
-        start.program = program;
-        start.args = args;
-        start.stdin_file = testsupport::null_device;
-        start.env = {{"TZ", "UTC"}};
-        outcome o = testsupport::run_child(start, dir.file("stdout.txt"), dir.file("stderr.txt"));
-#ifdef _WIN32
-        for (std::string* text : {&o.out, &o.err})
-            for (std::size_t at; (at = text->find("\r\n")) != std::string::npos;)
-                text->erase(at, 1);
-#endif
-        return o;
-    }
+    outcome run(const std::vector<std::string>& args) { return program.run(args); }
 
     // The same with `words` split at the blanks: arguments that hold none.
     outcome run(const std::string& words) {
@@ -337,8 +344,7 @@ TEST_F(CliUpdate, badUsage_exitsTwo) {
     }
     const outcome help = run("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--update [--yes] [--url URL] [--max-time SECONDS]"),
-              std::string::npos);
+    EXPECT_NE(help.out.find("--update [-y] [--url URL] [--max-time SECONDS]"), std::string::npos);
 }
 
 // [Update] Url in Config.ini takes the place of the built-in address; a
@@ -379,7 +385,8 @@ const InstallCase installCases[] = {
     {"htmlPage_refused", "<html>Log in</html>", "", 5, "no district table", false},
     {"noEntries_refused", "a title\n", "", 5, "no district table", false},
     {"missing_refused", nullptr, "", 5, "No such file or directory", false},
-    {"moreArguments_badUsage", "UA9XYZ=NS-13\n", " --yes", 2, "one FILE", false},
+    {"moreArguments_badUsage", "UA9XYZ=NS-13\n", " --yes", 2,
+     "--yes does not go with --install-table", false},
 };
 
 class CliInstall : public CliUpdate, public testing::WithParamInterface<InstallCase> {};
@@ -403,5 +410,96 @@ TEST_P(CliInstall, installTable_file_checkedThenInPlaceOrNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(CliUpdate, CliInstall, testing::ValuesIn(installCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The real program, as a script runs it: a copy in a folder of its own with
+// its HTTP module where it has one (beside it, as in a portable copy) and
+// its own rda.txt and Config.ini.
+#ifdef _WIN32
+const char program_name[] = "zelmora-tag.exe";
+#else
+const char program_name[] = "zelmora-tag";
+#endif
+
+class UpdateProcess : public testing::Test {
+protected:
+    testsupport::tempdir dir;
+    std::string program = dir.file(program_name);
+    std::unique_ptr<http_test::test_server> server;
+
+    void SetUp() override {
+        fs::copy_file(testsupport::build_path(ZELMORA_TAG), program);
+#ifdef ZELMORA_HTTP_MODULE
+        fs::copy_file(ZELMORA_HTTP_MODULE, dir.file(fs::path(ZELMORA_HTTP_MODULE).filename()));
+#endif
+        write_file(dir.file("rda.txt"), oldTable);
+        write_file(dir.file("Config.ini"), "[General]\r\nLanguage=1\r\n");
+    }
+
+    // Runs the copy in UTC with no terminal on standard input. The lines it
+    // prints are read as text: on Windows each ends in CR LF.
+    testsupport::child_outcome run(const std::vector<std::string>& args,
+                                   std::vector<std::pair<std::string, std::string>> env = {}) {
+        testsupport::child_start start;
+        start.program = program;
+        start.args = args;
+        start.stdin_file = testsupport::null_device;
+        start.env = {{"TZ", "UTC"}};
+        start.env.insert(start.env.end(), env.begin(), env.end());
+        auto o = testsupport::run_child(start, dir.file("stdout.txt"), dir.file("stderr.txt"));
+#ifdef _WIN32
+        for (std::string* text : {&o.out, &o.err})
+            for (std::size_t at; (at = text->find("\r\n")) != std::string::npos;)
+                text->erase(at, 1);
+#endif
+        return o;
+    }
+};
+
+TEST_F(UpdateProcess, installed_lineAndStatusZero) {
+    server = std::make_unique<http_test::test_server>(
+        std::vector<connection_script>{once(head), once(ok)});
+    const auto o = run({"--update", "--yes", "--url=" + server->url(), "--max-time=30"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.out.starts_with("installed ")) << o.out;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(read_file(dir.file("rda.txt")), saved);
+}
+
+TEST_F(UpdateProcess, nothingListening_exitsTen) {
+    const auto o = run({"--update", "--yes", "--url",
+                        "http://127.0.0.1:" + std::to_string(http_test::dead_port()) + "/rda.txt"});
+    EXPECT_EQ(o.status, 10) << o.err;
+    EXPECT_EQ(read_file(dir.file("rda.txt")), oldTable);
+}
+
+#ifndef _WIN32
+// POSIX only: the HTTP module and the dynamic loader of Linux.
+
+// Without its module the program still tags; --update fails as a
+// connection that cannot be made, naming the module.
+TEST_F(UpdateProcess, withoutItsModule_updateExitsTenTaggingWorks) {
+    fs::remove(dir.file(fs::path(ZELMORA_HTTP_MODULE).filename()));
+    const auto o = run({"--update", "--yes", "--url=http://127.0.0.1:1/rda.txt"});
+    EXPECT_EQ(o.status, 10) << o.err;
+    EXPECT_NE(o.err.find("the HTTP module " + dir.file("zelmora-tag-http.so")), std::string::npos)
+        << o.err;
+    EXPECT_EQ(read_file(dir.file("rda.txt")), oldTable);
+
+    write_file(dir.file("rda.txt"), "UA9XYZ=NS-12\r\n");
+    write_file(dir.file("log.adi"), "<CALL:6>UA9XYZ <EOR>\r\n");
+    const auto tagged = run({"-q", dir.file("log.adi")});
+    EXPECT_EQ(tagged.status, 0) << tagged.err;
+    EXPECT_EQ(read_file(dir.file("log_RDA.adi")),
+              "<CALL:6>UA9XYZ <STATE:2>NS <CNTY:5>NS-12 <EOR>\r\n");
+}
+
+// Tagging loads no HTTP library: the dynamic loader's list of what the
+// program loads names no libcurl.
+TEST_F(UpdateProcess, programItself_loadsNoHttpLibrary) {
+    const auto o = run({"--version"}, {{"LD_TRACE_LOADED_OBJECTS", "1"}});
+    EXPECT_NE(o.out.find("libc.so"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("libcurl"), std::string::npos) << o.out;
+}
+#endif
 
 } // namespace

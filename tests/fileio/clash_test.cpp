@@ -1,25 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Whether an output is one of the inputs: the same file under any name, or
-// the same name in the same real folder before the output exists.
+// Whether an output is one of the inputs, on every system: the same file
+// under another name, or the same name in the same real folder before the
+// output exists. Fixtures through std::filesystem and the library itself;
+// links and pipes are in clash_posix_test.cpp, letters in any case in
+// windows_test.cpp.
 #include "fileio/clash.h"
+#include "fileio/file.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 using testsupport::tempdir;
+using testsupport::utf8_path;
 using testsupport::write_file;
 
 namespace {
 
 struct ClashCase {
     const char* name;
-    const char* output; // renamed to; relative to the test's folder
-    const char* input;  // read by name
+    std::string output; // renamed to; relative to the test's folder
+    std::string input;  // read by name
     bool clash;
 };
 
@@ -27,62 +30,47 @@ void PrintTo(const ClashCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// The folder holds the file "a", its hard link "h", the folder "real", the
-// link "sub" to the folder itself, "l" -> "a", "dangling" -> "new" and
-// "ol" -> "a".
+const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+
+// The folder holds the file "a", its hard link "h" and the folder "real".
 const ClashCase cases[] = {
     {"sameName", "a", "a", true},
     {"sameNameNotYetThere", "new", "new", true},
-    {"throughLinkedFolderNotYetThere", "new", "sub/new", true},
-    {"throughLinkedFolderExisting", "sub/a", "a", true},
-    {"throughDotFolder", "./new", "new", true},
-    {"throughParent", "real/../new", "new", true},
+    {"throughDotFolder", "." + sep + "new", "new", true},
+    {"throughParent", "real" + sep + ".." + sep + "new", "new", true},
     {"hardLink", "h", "a", true},
-    {"inputLinkToOutput", "a", "l", true},
-    {"inputDanglingLinkToOutput", "new", "dangling", true},
-    {"outputLinkToInput_isOnlyReplaced", "ol", "a", false},
     {"otherName", "b", "a", false},
-    {"sameNameOtherFolder", "real/a", "a", false},
+    {"sameNameOtherFolder", "real" + sep + "a", "a", false},
 };
 
-class Clash : public ::testing::TestWithParam<ClashCase> {};
+class ClashByName : public ::testing::TestWithParam<ClashCase> {};
 
-TEST_P(Clash, outputAgainstInputByName) {
+TEST_P(ClashByName, outputAgainstInput) {
     tempdir dir;
     write_file(dir.file("a"), "log");
-    ASSERT_EQ(::link(dir.file("a").c_str(), dir.file("h").c_str()), 0);
-    std::filesystem::create_directory(dir.file("real"));
-    ASSERT_EQ(::symlink(".", dir.file("sub").c_str()), 0);
-    ASSERT_EQ(::symlink("a", dir.file("l").c_str()), 0);
-    ASSERT_EQ(::symlink("new", dir.file("dangling").c_str()), 0);
-    ASSERT_EQ(::symlink("a", dir.file("ol").c_str()), 0);
+    std::filesystem::create_hard_link(utf8_path(dir.file("a")), utf8_path(dir.file("h")));
+    std::filesystem::create_directory(utf8_path(dir.file("real")));
     const ClashCase& c = GetParam();
     EXPECT_EQ(fileio::clashes(fileio::output_ref(dir.file(c.output)),
                               fileio::input_ref(dir.file(c.input))),
               c.clash);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Clash, ::testing::ValuesIn(cases),
+INSTANTIATE_TEST_SUITE_P(Table, ClashByName, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An input that is open already is its file alone; a pipe is never one.
-TEST(ClashOpen, openInput_clashesWithItsOwnNamesOnly) {
+// An input that is open already is its file alone, under any of its names.
+TEST(ClashByName, openInput_clashesWithItsOwnNamesOnly) {
     tempdir dir;
     write_file(dir.file("a"), "log");
-    ASSERT_EQ(::symlink(".", dir.file("sub").c_str()), 0);
-    const int fd = ::open(dir.file("a").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_TRUE(fileio::clashes(fileio::output_ref(dir.file("sub/a")),
-                                fileio::open_ref(fileio::from_descriptor(fd))));
-    EXPECT_FALSE(fileio::clashes(fileio::output_ref(dir.file("b")),
-                                 fileio::open_ref(fileio::from_descriptor(fd))));
-    ::close(fd);
-    int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    EXPECT_FALSE(fileio::clashes(fileio::open_ref(fileio::from_descriptor(pipe_fds[1])),
-                                 fileio::open_ref(fileio::from_descriptor(pipe_fds[0]))));
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
+    int error = 0;
+    const fileio::native_file file =
+        fileio::open_file(dir.file("a"), fileio::open_mode::read, error);
+    ASSERT_TRUE(file.valid()) << fileio::error_text(error);
+    EXPECT_TRUE(
+        fileio::clashes(fileio::output_ref(dir.file("." + sep + "a")), fileio::open_ref(file)));
+    EXPECT_FALSE(fileio::clashes(fileio::output_ref(dir.file("b")), fileio::open_ref(file)));
+    fileio::close_file(file);
 }
 
 } // namespace

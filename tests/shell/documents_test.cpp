@@ -24,7 +24,7 @@ const Document documents[] = {
     {"readme", "README.md"},
     {"windowManual", "data/zelmora.1"},
     {"taggerManual", "cli/zelmora-tag.1"},
-    {"taggerHelp", "cli/main.cpp"},
+    {"taggerHelp", "cli/options.cpp"},
     {"runHeader", "processing/run.h"},
 };
 

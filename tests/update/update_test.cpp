@@ -2,6 +2,7 @@
 // The update sequence without a window: every outcome through a scripted
 // transport, the order of its callbacks against what is on disk, and hostile
 // servers through the real client.
+#include "update/http_transport.h"
 #include "update/update.h"
 
 #include "fileio/replacement.h"
