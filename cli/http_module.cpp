@@ -29,7 +29,13 @@ private:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) update::transport*
-zelmora_http_transport_1(std::int64_t max_time_ms) {
+// The module hides every other symbol; this one is what the program asks.
+#ifdef _WIN32
+#define ZELMORA_ENTRY
+#else
+#define ZELMORA_ENTRY __attribute__((visibility("default")))
+#endif
+
+extern "C" ZELMORA_ENTRY update::transport* zelmora_http_transport_1(std::int64_t max_time_ms) {
     return new owned_transport(std::chrono::milliseconds(max_time_ms));
 }

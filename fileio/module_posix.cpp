@@ -12,6 +12,9 @@ void* module_entry(const std::string& path, const char* name, std::string& error
     if (!module) {
         const char* why = ::dlerror();
         error = why ? why : "cannot be loaded";
+        // The loader's text names the file first; the caller names it already.
+        if (error.starts_with(opened + ": "))
+            error.erase(0, opened.size() + 2);
         return nullptr;
     }
     ::dlerror();
