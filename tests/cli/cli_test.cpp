@@ -152,7 +152,9 @@ TEST_F(Cli, tableBeyondMemory_exitsFiveNothingWritten) {
 #ifdef ZELMORA_ASAN
     GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit";
 #endif
-    constexpr rlim_t limit = rlim_t(64) << 20;
+    // The program without libcurl runs a 100,000-entry table in under 24 MiB
+    // of address space, and a 2,000,000-entry table needs about 60 MiB.
+    constexpr rlim_t limit = rlim_t(40) << 20;
     write_file(dir.file("log.adi"), one_contact);
     write_file(dir.file("small.txt"), generated_table(100'000) + "UA9XYZ=NS-12\r\n");
     write_file(dir.file("big\x1b[2J.txt"), generated_table(2'000'000));
