@@ -96,9 +96,7 @@ protected:
         return run(args);
     }
 
-    std::string url() const {
-        return server->url();
-    }
+    std::string url() const { return server->url(); }
 
     std::vector<std::string> methods() const {
         std::vector<std::string> seen;
