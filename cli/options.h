@@ -32,12 +32,12 @@ enum class districts_form : unsigned char { text, csv };
 // fields of its own options.
 struct arguments {
     command what = command::tag;
-    std::string table;      // --table; empty: the program's rda.txt
-    std::string output;     // -o; empty: derived from each log's name
-    bool missing = false;   // --missing
-    bool conflicts = false; // --conflicts
+    std::string table;          // --table; empty: the program's rda.txt
+    std::string output;         // -o; empty: derived from each log's name
+    bool missing = false;       // --missing
+    bool conflicts = false;     // --conflicts
     bool from_exchange = false; // --from-exchange: SRX_STRING's district ahead of the table's
-    bool quiet = false;     // -q
+    bool quiet = false;         // -q
     districts_form form = districts_form::text;
     std::string check;                     // --check-table=FILE, or its FILE operand
     bool yes = false;                      // --yes

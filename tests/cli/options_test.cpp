@@ -261,8 +261,10 @@ TEST(Usage, listsEveryOptionCommandAndStatus) {
     for (std::size_t at = text.find('\n'); at != std::string::npos;
          line_start = at + 1, at = text.find('\n', line_start))
         EXPECT_LE(at - line_start, 79u) << text.substr(line_start, at - line_start);
-    EXPECT_EQ(cli::synopsis(cli::command::tag),
-              "zelmora-tag [--table FILE] [-o FILE] [--missing] [--conflicts] [-q] LOG...");
+    EXPECT_EQ(
+        cli::synopsis(cli::command::tag),
+        "zelmora-tag [--table FILE] [-o FILE] [--missing] [--conflicts] [--from-exchange] [-q] "
+        "LOG...");
     EXPECT_EQ(cli::synopsis(cli::command::update),
               "zelmora-tag --update [-y] [--url URL] [--max-time SECONDS]");
 }
