@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -243,6 +244,38 @@ const GetCase get_cases[] = {
     {"notHttp", {{"hello there\r\n\r\n"}}, true, false, "", ""},
 };
 
+// The events of a reply whose body came in pieces: a piece sent 50 ms after
+// the last can still reach a busy machine's client together with it, so the
+// events seen are those expected with some "work" steps merged: every other
+// event, and the last "work", in their order, and nothing that is not among
+// the expected.
+testing::AssertionResult events_of_pieces(const std::string& seen, const std::string& expected) {
+    auto split = [](const std::string& text) {
+        std::vector<std::string> events;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find("; ", at), text.size());
+            events.push_back(text.substr(at, end - at));
+            at = end + 2;
+        }
+        return events;
+    };
+    const std::vector<std::string> got = split(seen), want = split(expected);
+    std::size_t g = 0;
+    for (std::size_t w = 0; w < want.size(); ++w) {
+        const bool may_merge =
+            want[w].starts_with("work ") && w + 1 < want.size() && want[w + 1].starts_with("work ");
+        if (g < got.size() && got[g] == want[w])
+            ++g;
+        else if (!may_merge)
+            return testing::AssertionFailure() << "events \"" << seen << "\" are not \"" << expected
+                                               << "\" with work steps merged";
+    }
+    if (g != got.size())
+        return testing::AssertionFailure()
+               << "events \"" << seen << "\" hold more than \"" << expected << "\"";
+    return testing::AssertionSuccess();
+}
+
 class GetReply : public testing::TestWithParam<GetCase> {};
 
 TEST_P(GetReply, get_succeedsOnlyFor2xxWithoutLocation) {
@@ -257,7 +290,7 @@ TEST_P(GetReply, get_succeedsOnlyFor2xxWithoutLocation) {
         EXPECT_THROW(client.get(server.url(), body, log.events()), http::error);
     }
     EXPECT_EQ(body, c.body);
-    EXPECT_EQ(log.text, c.events);
+    EXPECT_TRUE(events_of_pieces(log.text, c.events));
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, GetReply, testing::ValuesIn(get_cases),
