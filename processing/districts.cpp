@@ -45,8 +45,14 @@ std::string number(std::uint64_t n) {
     return std::to_string(n);
 }
 
+// Every name printed, the list's as well as the log's, goes through the
+// one escaping rule of the project's messages.
+std::string shown(std::string_view name) {
+    return common::escaped(name);
+}
+
 std::string oblast_label(const rda_oblast& o) {
-    return std::string(o.code) + ' ' + std::string(o.name);
+    return shown(o.code) + ' ' + shown(o.name);
 }
 
 // The engine's writer for a run that writes nothing.
@@ -221,7 +227,7 @@ std::string district_summary::text() const {
         for (const district& d : deleted()) {
             out += "  " + std::string(d.code.view());
             if (!d.name.empty())
-                out += ' ' + std::string(d.name);
+                out += ' ' + shown(d.name);
             out += " (" + oblast_label(*d.of) + "): ";
             out += d.entry ? "a deleted district, " : "a district of a deleted oblast, ";
             out += number(d.contacts) + " contacts\n";
@@ -238,7 +244,7 @@ std::string district_summary::text() const {
         out += number(not_counted()) +
                " contacts with a district that is not an RDA district, not counted\n";
         for (const value_count& v : not_counted_values())
-            out += "  " + common::escaped(v.value) + ": " + number(v.contacts) + " contacts\n";
+            out += "  " + shown(v.value) + ": " + number(v.contacts) + " contacts\n";
         if (long_values() > 0)
             out += "  values over " + number(value_bytes) + " bytes: " + number(long_values()) +
                    " contacts\n";
@@ -251,22 +257,21 @@ std::string district_summary::text() const {
 std::string district_summary::csv() const {
     std::string out = "kind,code,STATE,name,districts,of,confirmed,contacts\r\n";
     for (const oblast& o : oblasts())
-        out += "oblast," + std::string(o.code) + "," + std::string(o.of->adif_state) + "," +
-               quoted(o.name) + "," + number(o.districts) + "," + number(o.listed) + "," +
+        out += "oblast," + shown(o.code) + "," + shown(o.of->adif_state) + "," +
+               quoted(shown(o.name)) + "," + number(o.districts) + "," + number(o.listed) + "," +
                number(o.confirmed) + "," + number(o.contacts) + "\r\n";
     out += "total,,," + quoted("all oblasts") + "," + number(districts()) + "," + number(listed()) +
            "," + number(confirmed()) + "," + number(contacts()) + "\r\n";
     for (const district& d : deleted())
         out += std::string(d.entry ? "deleted district," : "deleted oblast,") +
-               std::string(d.code.view()) + "," + std::string(d.of->adif_state) + "," +
-               quoted(d.name) + ",1,," + (d.confirmed > 0 ? "1" : "0") + "," + number(d.contacts) +
-               "\r\n";
+               std::string(d.code.view()) + "," + shown(d.of->adif_state) + "," +
+               quoted(shown(d.name)) + ",1,," + (d.confirmed > 0 ? "1" : "0") + "," +
+               number(d.contacts) + "\r\n";
     for (std::size_t s = 0; s < sources.size(); ++s)
         out += std::string("source,") + source_codes[s] + ",," + quoted(source_names[s]) + ",,,," +
                number(sources[s]) + "\r\n";
     for (const value_count& v : not_counted_values())
-        out += "not counted," + quoted(common::escaped(v.value)) + ",,,,,," + number(v.contacts) +
-               "\r\n";
+        out += "not counted," + quoted(shown(v.value)) + ",,,,,," + number(v.contacts) + "\r\n";
     if (long_values() > 0)
         out += "not counted,,," + quoted("values over " + number(value_bytes) + " bytes") + ",,,," +
                number(long_values()) + "\r\n";
@@ -288,7 +293,7 @@ std::string district_summary::needed_text() const {
                " districts needed\n";
         for (const district& d : districts_of(*o.of))
             if (d.needed())
-                out += "  " + std::string(d.code.view()) + ' ' + std::string(d.name) + "\n";
+                out += "  " + std::string(d.code.view()) + ' ' + shown(d.name) + "\n";
     }
     return out;
 }
@@ -298,8 +303,8 @@ std::string district_summary::needed_csv() const {
     for (const oblast& o : every_oblast())
         for (const district& d : districts_of(*o.of))
             if (d.needed())
-                out += std::string(d.code.view()) + "," + std::string(o.of->adif_state) + "," +
-                       quoted(o.name) + "," + quoted(d.name) + "\r\n";
+                out += std::string(d.code.view()) + "," + shown(o.of->adif_state) + "," +
+                       quoted(shown(o.name)) + "," + quoted(shown(d.name)) + "\r\n";
     return out;
 }
 
@@ -324,15 +329,14 @@ run_result count_districts(file_source input, const hashmapper* table, district_
 std::string table_check::add(std::size_t line, std::string_view key, std::string_view value) {
     const district_class c = classify(value);
     ++counts[static_cast<std::size_t>(c.kind)];
-    std::string out =
-        "line " + number(line) + ": " + common::escaped(key) + "=" + common::escaped(value) + ": ";
+    std::string out = "line " + number(line) + ": " + shown(key) + "=" + shown(value) + ": ";
     switch (c.kind) {
     case district_kind::district:
         out += "a current RDA district";
         break;
     case district_kind::deleted:
         if (c.district)
-            out += "a deleted RDA district (" + std::string(c.district->name) + ")";
+            out += "a deleted RDA district (" + shown(c.district->name) + ")";
         else
             out += "a district of a deleted oblast (" + oblast_label(*c.oblast) + ")";
         break;
@@ -345,8 +349,8 @@ std::string table_check::add(std::size_t line, std::string_view key, std::string
         out += "not in the list of RDA districts";
         if (c.oblast && c.oblast->code != c.normal.view().substr(0, 2))
             out += " (" + std::string(c.normal.view().substr(0, 2)) + " is the STATE of " +
-                   std::string(c.oblast->name) + ", whose districts are " +
-                   std::string(c.oblast->code) + "-nn)";
+                   shown(c.oblast->name) + ", whose districts are " + shown(c.oblast->code) +
+                   "-nn)";
         break;
     case district_kind::not_district:
         out += "not an RDA district";
@@ -365,7 +369,7 @@ std::size_t table_check::faults() const {
 
 std::string table_check::summary(std::string_view table, std::size_t entries) const {
     const std::size_t current = entries >= faults() ? entries - faults() : 0;
-    return common::escaped(table) + ": " + number(entries) + " entries: " + number(current) +
+    return shown(table) + ": " + number(entries) + " entries: " + number(current) +
            " current RDA districts, " + number(count(district_kind::deleted)) + " deleted, " +
            number(count(district_kind::no_district)) + " not in the list, " +
            number(count(district_kind::other_spelling)) + " other spellings, " +
