@@ -370,10 +370,11 @@ std::size_t table_check::faults() const {
 std::string table_check::summary(std::string_view table, std::size_t entries) const {
     const std::size_t current = entries >= faults() ? entries - faults() : 0;
     return shown(table) + ": " + number(entries) + " entries: " + number(current) +
-           " current RDA districts, " + number(count(district_kind::deleted)) + " deleted, " +
-           number(count(district_kind::no_district)) + " not in the list, " +
-           number(count(district_kind::other_spelling)) + " other spellings, " +
-           number(count(district_kind::not_district)) + " not districts";
+           " current RDA districts, " + number(count(district_kind::deleted)) +
+           " deleted RDA districts, " + number(count(district_kind::no_district)) +
+           " not in the list of RDA districts, " + number(count(district_kind::other_spelling)) +
+           " other spellings of RDA districts, " + number(count(district_kind::not_district)) +
+           " not RDA districts";
 }
 
 } // namespace processing

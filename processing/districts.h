@@ -172,8 +172,9 @@ public:
     std::size_t count(district_kind kind) const { return counts[static_cast<std::size_t>(kind)]; }
     // Entries added: those that are not a current district.
     std::size_t faults() const;
-    // "TABLE: E entries, D current RDA districts, F not: ..." with the
-    // count of each kind, for a table of `entries` entries in all.
+    // "TABLE: E entries: D current RDA districts, N deleted RDA districts,
+    // ...": the count of each kind as its lines name it, for a table of
+    // `entries` entries in all.
     std::string summary(std::string_view table, std::size_t entries) const;
 
 private:

@@ -384,8 +384,9 @@ TEST(TableCheck, eachKindNamedAndCounted) {
     EXPECT_EQ(check.count(processing::district_kind::other_spelling), 3u);
     EXPECT_EQ(check.count(processing::district_kind::not_district), 2u);
     EXPECT_EQ(check.summary("rda.txt", table.size()),
-              "rda.txt: 11 entries: 2 current RDA districts, 2 deleted, 2 not in the list, 3 "
-              "other spellings, 2 not districts");
+              "rda.txt: 11 entries: 2 current RDA districts, 2 deleted RDA districts, 2 not in "
+              "the list of RDA districts, 3 other spellings of RDA districts, 2 not RDA "
+              "districts");
 }
 
 // The bundled examples, as --districts shows them: "N of M" per oblast
