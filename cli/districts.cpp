@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// zelmora-tag --districts[=csv] LOG...: the districts worked in the logs,
-// all together, counted and printed; nothing is written. A log that cannot
-// be read is reported and the others still count.
+// zelmora-tag --districts[=csv] [--needed] LOG...: the districts worked in
+// the logs, all together, counted and printed (or those still needed);
+// nothing is written. A log that cannot be read is reported and the others
+// still count.
 #include "commands.h"
 #include "exit_status.h"
 #include "lists.h"
@@ -44,7 +45,9 @@ int districts_command(const arguments& args, console& c) {
     // lines end as the system ends lines of text.
     if (args.form == districts_form::csv && c.out_as_is)
         c.out_as_is();
-    const std::string text = args.form == districts_form::csv ? summary.csv() : summary.text();
+    const bool csv = args.form == districts_form::csv;
+    const std::string text = args.needed ? (csv ? summary.needed_csv() : summary.needed_text())
+                                         : (csv ? summary.csv() : summary.text());
     std::fputs(text.c_str(), c.out);
     return status;
 }

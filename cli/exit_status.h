@@ -15,8 +15,8 @@ enum exit_status : int {
     log_failed = 3,
     output_failed = 4,
     table_unusable = 5,
-    table_faults =
-        6, // --check-table found entries that are no RDA districts, or faulty dated lines
+    table_faults = 6,      // --check-table found entries that are no current RDA districts, or
+                           // faulty dated lines
     cant_connect = 10,     // --update
     cant_download = 11,    // --update
     save_failed = 12,      // --update, --install-table
@@ -30,8 +30,8 @@ struct exit_row {
 
 // Every status in the order --help lists them.
 inline constexpr exit_row exit_rows[] = {
-    {"0", "every log was tagged (--districts: read; --check-table: every entry is an RDA "
-          "district; --update: installed, not required or not installed by choice; "
+    {"0", "every log was tagged (--districts: read; --check-table: every entry is a current "
+          "RDA district; --update: installed, not required or not installed by choice; "
           "--install-table: installed)"},
     {"1", "every log was tagged, but this report could not be written"},
     {"2", "bad usage"},
@@ -40,8 +40,8 @@ inline constexpr exit_row exit_rows[] = {
           "another log given, another user's link)"},
     {"5", "the district table is missing, unreadable, empty or too large for the memory "
           "(nothing is written); --install-table: FILE cannot be read or is no district table"},
-    {"6", "--check-table: some entries of the table are not RDA districts, or some dated lines "
-          "have faults"},
+    {"6", "--check-table: some entries of the table are not current RDA districts, or some "
+          "dated lines have faults"},
     {"10", "--update: the server or the file cannot be reached (or the program's HTTP "
            "module cannot be loaded)"},
     {"11", "--update: the download failed or is no district table"},

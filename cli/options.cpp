@@ -96,9 +96,17 @@ const option table[] = {
          }
          return "--districts takes no value but =csv: "s + common::escaped(v);
      }},
+    {'\0', "needed", value_kind::none, "", with(command::districts), false,
+     "instead, list the current RDA districts not worked in the LOGs, oblast by oblast: a "
+     "line \"CODE Name: N of M districts needed\" and a line \"CODE Name\" for each district "
+     "(with =csv a row code,STATE,oblast,name for each)",
+     [](arguments& a, std::string_view) {
+         a.needed = true;
+         return ""s;
+     }},
     {'\0', "check-table", value_kind::optional, "FILE", with(command::check_table), true,
      "list the entries of the district table FILE (or --check-table FILE; default: the "
-     "--table FILE, else the program's rda.txt) whose district is not an RDA district",
+     "--table FILE, else the program's rda.txt) whose district is not a current RDA district",
      [](arguments& a, std::string_view v) {
          a.check = v;
          return ""s;
@@ -183,12 +191,14 @@ const command_info command_table[] = {
      "counted apart, the contacts by the source of their district, and the values that are no "
      "district. --districts=csv prints the same as one CSV table."},
     {command::check_table, "",
-     "Lists the entries of the district table whose district is not an RDA district (MO-99, "
-     "say), as \"line N: CALLSIGN=VALUE: not an RDA district\" lines (\"(meant TB-02?)\" "
-     "added for a value such as TB02), and the dated lines CALL<FROM,TO>=DISTRICT that never "
-     "apply (a date that is no ADIF date YYYYMMDD, a range that ends before it begins) or whose "
-     "range overlaps an earlier one of the same call, then a line of the counts. The table is "
-     "never changed."},
+     "Lists each entry of the district table whose value is not a current RDA district of the "
+     "list, as a line \"line N: CALLSIGN=VALUE: KIND\": a deleted RDA district (KA-01, or AB-01 "
+     "of an oblast that is no more), not in the list of RDA districts (MO-99; CT-01, as "
+     "Zabaykalsky Kraj's districts are ZK-nn), another spelling of an RDA district (TB02 or "
+     "tb-02, \"(meant TB-02)\"), or not an RDA district (Moscow); and the dated lines "
+     "CALL<FROM,TO>=DISTRICT that never apply (a date that is no ADIF date YYYYMMDD, a range "
+     "that ends before it begins) or whose range overlaps an earlier one of the same call. Then "
+     "a line of the entries and the count of each kind. The table is never changed."},
     {command::update, "",
      "Checks the published district table, and downloads and installs a newer one as the "
      "program's rda.txt, remembering its size and date in Config.ini (see Files: below)."},

@@ -39,6 +39,7 @@ struct arguments {
     bool from_exchange = false; // --from-exchange: SRX_STRING's district ahead of the table's
     bool quiet = false;         // -q
     districts_form form = districts_form::text;
+    bool needed = false;                   // --needed: the districts not worked
     std::string check;                     // --check-table=FILE, or its FILE operand
     bool yes = false;                      // --yes
     std::string url;                       // --url; empty: Config.ini's, else the built-in one

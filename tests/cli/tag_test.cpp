@@ -522,11 +522,16 @@ TEST_F(Tag, checkTable_listsEntriesAndExitsSix) {
                                                  {"--table=" + draft, "--check-table"}}) {
         auto o = run(args);
         EXPECT_EQ(o.status, 6) << args[0];
-        EXPECT_EQ(o.out, "line 3: RA6ZZD=KR21: not an RDA district (meant KR-21?)\n"
+        EXPECT_EQ(o.out, "line 3: RA6ZZD=KR21: another spelling of an RDA district (meant KR-21)\n"
                          "line 4: RK3ZZJ=TB-2: not an RDA district\n"
-                         "line 5: UA9ZZK=XY-01: not an RDA district\n"
-                         "line 6: RW9ZZC=ns-03: not an RDA district (meant NS-03?)\n" +
-                             shown(draft) + ": 6 entries, 4 of them not RDA districts\n")
+                         "line 5: UA9ZZK=XY-01: not in the list of RDA districts\n"
+                         "line 6: RW9ZZC=ns-03: another spelling of an RDA district (meant NS-03)\n"
+                         "line 8: UA2ZZL=KA-01: a deleted RDA district (Baltijsky)\n"
+                         "line 9: UA3ZZM=MO-99: not in the list of RDA districts\n" +
+                             shown(draft) +
+                             ": 9 entries: 3 current RDA districts, 1 deleted RDA districts, 2 "
+                             "not in the list of RDA districts, 2 other spellings of RDA "
+                             "districts, 1 not RDA districts\n")
             << args[0];
         EXPECT_EQ(o.err, "");
     }
@@ -534,7 +539,10 @@ TEST_F(Tag, checkTable_listsEntriesAndExitsSix) {
 
     auto good = run({"--check-table", example("rda.txt")});
     EXPECT_EQ(good.status, 0) << good.err;
-    EXPECT_EQ(good.out, shown(example("rda.txt")) + ": 8 entries, 0 of them not RDA districts\n");
+    EXPECT_EQ(good.out, shown(example("rda.txt")) +
+                            ": 8 entries: 8 current RDA districts, 0 deleted RDA districts, 0 not "
+                            "in the list of RDA districts, 0 other spellings of RDA districts, 0 "
+                            "not RDA districts\n");
     EXPECT_EQ(run({"-q", "--check-table", example("rda.txt")}).out, "");
 
     write_file(dir.file("odd.txt"), "UA9XYZ=NS\x1b[1m\r\n");
@@ -549,7 +557,102 @@ TEST_F(Tag, checkTable_listsEntriesAndExitsSix) {
     write_file(dir.file("rda.txt"), "UA9XYZ=XY-01\r\n");
     auto own = run({"--check-table"});
     EXPECT_EQ(own.status, 6) << own.err;
-    EXPECT_TRUE(own.out.starts_with("line 1: UA9XYZ=XY-01: not an RDA district\n")) << own.out;
+    EXPECT_TRUE(own.out.starts_with("line 1: UA9XYZ=XY-01: not in the list of RDA districts\n"))
+        << own.out;
+}
+
+// Each kind of value --check-table tells apart, on a table of one entry: a
+// current district passes (Zabaykalsky Kraj's ZK-nn among them); every
+// other kind is named on its line, counted as its kind, and fails the check.
+struct CheckCase {
+    const char* name;
+    const char* value;
+    int status;
+    const char* what;   // the line's end, null when the entry is not listed
+    const char* counts; // the summary's count of its kind
+};
+
+const CheckCase check_cases[] = {
+    {"current", "MO-13", 0, nullptr, "1 current RDA districts, 0 deleted"},
+    {"zabaykalsky", "ZK-41", 0, nullptr, "1 current RDA districts, 0 deleted"},
+    {"deletedDistrict", "KA-04", 6, "a deleted RDA district (Oktjabr`Sky)",
+     "0 current RDA districts, 1 deleted RDA districts"},
+    {"deletedOblast", "KP-03", 6,
+     "a district of a deleted oblast (KP Komi-Permyatsky Autonomous Okrug)",
+     "0 current RDA districts, 1 deleted RDA districts"},
+    {"noSuchNumber", "MO-99", 6, "not in the list of RDA districts",
+     "0 deleted RDA districts, 1 not in the list"},
+    {"adifStateOfZabaykalsky", "CT-01", 6,
+     "not in the list of RDA districts (CT is the STATE of Zabaykalsky Kraj (Chita before "
+     "2008-03-01), whose districts are ZK-nn)",
+     "0 deleted RDA districts, 1 not in the list"},
+    {"contestForm", "TB02", 6, "another spelling of an RDA district (meant TB-02)",
+     "1 other spellings"},
+    {"lowerCase", "zk-05", 6, "another spelling of an RDA district (meant ZK-05)",
+     "1 other spellings"},
+    {"deletedInContestForm", "ka04", 6, "another spelling of a deleted RDA district (meant KA-04)",
+     "1 other spellings"},
+    {"name", "Moscow", 6, "not an RDA district", "0 other spellings of RDA districts, 1 not RDA"},
+    {"oneDigit", "TB-2", 6, "not an RDA district", "0 other spellings of RDA districts, 1 not RDA"},
+};
+
+class CheckKind : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckKind, namedCountedAndExitStatus) {
+    const CheckCase& k = GetParam();
+    tempdir dir;
+    in_process program(dir.folder());
+    write_file(dir.file("t.txt"), "Title\r\nUA0AAA=" + std::string(k.value) + "\r\n");
+    auto o = program.run({"--check-table", dir.file("t.txt")});
+    EXPECT_EQ(o.status, k.status) << o.err;
+    const std::string line = "line 2: UA0AAA=" + std::string(k.value) + ": ";
+    const std::string counts = shown(dir.file("t.txt")) + ": 1 entries: ";
+    if (k.what)
+        EXPECT_TRUE(o.out.starts_with(line + k.what + "\n" + counts)) << o.out;
+    else
+        EXPECT_TRUE(o.out.starts_with(counts)) << o.out;
+    EXPECT_TRUE(contains(o.out, k.counts)) << o.out;
+    EXPECT_EQ(o.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, CheckKind, ::testing::ValuesIn(check_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --districts --needed lists the current districts not worked, oblast by
+// oblast, as text and as CSV; a complete oblast is left out.
+TEST_F(Tag, districtsNeeded_listsTheDistrictsNotWorked) {
+    write_file(dir.file("a.adi"), one_contact + "<CALL:6>RA1ZZA <CNTY:5>NO-01 <EOR>\r\n" +
+                                      "<CALL:6>RA1ZZB <CNTY:4>NO02 <EOR>\r\n" +
+                                      "<CALL:6>RA1ZZC <CNTY:5>no-03 <EOR>\r\n");
+    auto text = tag({"--districts", "--needed", dir.file("a.adi")});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(text.out.starts_with("2681 of 2685 RDA districts needed\n"
+                                     "AD Republic of Adygeya: 9 of 9 districts needed\n"
+                                     "  AD-01 Maikop\n"))
+        << text.out.substr(0, 200);
+    EXPECT_TRUE(contains(text.out, "NS Novosibirsk: 46 of 47 districts needed\n"
+                                   "  NS-01 "))
+        << text.out;
+    EXPECT_TRUE(contains(text.out, "  NS-11 Bagansky Area\n"
+                                   "  NS-13 Bolotninsky Area / incl. Bolotnoe\n"));
+    EXPECT_FALSE(contains(text.out, "NS-12"));
+    EXPECT_FALSE(contains(text.out, "NO Nenetsky"));
+    EXPECT_EQ(names_in(testsupport::utf8_path(dir.folder())),
+              (std::vector<std::string>{"a.adi", "rda.txt"}));
+
+    auto csv = tag({"--needed", "--districts=csv", dir.file("a.adi")});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_TRUE(csv.out.starts_with("code,STATE,oblast,name\r\n"
+                                    "AD-01,AD,\"Republic of Adygeya\",\"Maikop\"\r\n"));
+    EXPECT_TRUE(contains(csv.out, "\r\nNS-11,NS,\"Novosibirsk\",\"Bagansky Area\"\r\n"
+                                  "NS-13,NS,"));
+    EXPECT_TRUE(contains(csv.out, "\r\nZK-41,CT,\"Zabaykalsky Kraj (Chita before 2008-03-01)\","));
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 2681);
+
+    // It lists what --districts counts: without it, it is bad usage.
+    auto alone = tag({"--needed", dir.file("a.adi")});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_TRUE(contains(alone.err, "--needed goes only with --districts")) << alone.err;
 }
 
 // Dated lines that never apply, or overlap an earlier range of their call.
