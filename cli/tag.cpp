@@ -28,7 +28,7 @@ void warn_of_entries(const processing::load_report& report, const std::string& t
         return;
     const std::string shown = common::escaped(table);
     std::fprintf(c.err,
-                 "zelmora-tag: warning: %zu entries of the district table %s are not RDA "
+                 "zelmora-tag: warning: %zu entries of the district table %s are not current RDA "
                  "districts (zelmora-tag --check-table%s%s lists them)\n",
                  report.entries_not_rda, shown.c_str(), given ? " " : "",
                  given ? shown.c_str() : "");

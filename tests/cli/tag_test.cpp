@@ -678,14 +678,15 @@ TEST_F(Tag, checkTable_listsFaultyDatedLines) {
 
 // A plain run with such a table still tags, and warns once.
 TEST_F(Tag, tableWithEntriesNotDistricts_warnsOnceAndTags) {
-    write_file(table, "UA9XYZ=NS-12\r\nUA1AAA=XY-01\r\nUA1BBB=TB02\r\n");
+    write_file(table, "UA9XYZ=NS-12\r\nUA1AAA=XY-01\r\nUA1BBB=TB02\r\nUA2CCC=KA-01\r\n"
+                      "UA0DDD=ZK-01\r\n");
     write_file(dir.file("a.adi"), one_contact);
     write_file(dir.file("b.adi"), one_contact);
     auto o = tag({"-q", dir.file("a.adi"), dir.file("b.adi")});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "zelmora-tag: warning: 2 entries of the district table " + shown(table) +
-                         " are not RDA districts (zelmora-tag --check-table " + shown(table) +
-                         " lists them)\n");
+    EXPECT_EQ(o.err, "zelmora-tag: warning: 3 entries of the district table " + shown(table) +
+                         " are not current RDA districts (zelmora-tag --check-table " +
+                         shown(table) + " lists them)\n");
     EXPECT_EQ(read_file(dir.file("a_RDA.adi")), one_contact_tagged);
     EXPECT_EQ(read_file(dir.file("b_RDA.adi")), one_contact_tagged);
 }
