@@ -359,6 +359,22 @@ std::string table_check::add(std::size_t line, std::string_view key, std::string
     return out;
 }
 
+std::string table_check::add(const dated_problem& p) {
+    ++dated;
+    std::string out = "line " + number(p.line) + ": " + shown(p.key) + "=" + shown(p.value) + ": ";
+    switch (p.fault) {
+    case dated_fault::bad_date:
+        return out + "not a range of ADIF dates CALL<YYYYMMDD,YYYYMMDD>, never applied";
+    case dated_fault::from_after_to:
+        return out + "its range ends before it begins, never applied";
+    case dated_fault::overlap:
+    case dated_fault::none:
+        break;
+    }
+    return out + "its range overlaps that of line " + number(p.overlapped_line) +
+           ", which wins where they overlap";
+}
+
 std::size_t table_check::faults() const {
     std::size_t n = 0;
     for (std::size_t i = 0; i < counts.size(); ++i)
@@ -374,7 +390,8 @@ std::string table_check::summary(std::string_view table, std::size_t entries) co
            " deleted RDA districts, " + number(count(district_kind::no_district)) +
            " not in the list of RDA districts, " + number(count(district_kind::other_spelling)) +
            " other spellings of RDA districts, " + number(count(district_kind::not_district)) +
-           " not RDA districts";
+           " not RDA districts" +
+           (dated > 0 ? ", " + number(dated) + " dated lines with faults" : std::string());
 }
 
 } // namespace processing

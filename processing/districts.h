@@ -21,6 +21,7 @@
 namespace processing {
 
 class hashmapper;
+struct dated_problem;
 
 // The districts of contacts, over as many logs as are added. A contact
 // counts with its district in the normal form (TB02 and tb-02 count as
@@ -162,23 +163,34 @@ run_result count_districts(file_source input, const hashmapper* table, district_
 
 // The check of a district table's entries against the list: the entries
 // the table's load reports (those that are not a current district) are
-// classified, counted by kind and named.
+// classified, counted by kind and named; so are the dated lines the load
+// reports with a fault.
 class table_check {
 public:
     // Counts the entry and gives its line: "line N: KEY=VALUE: what it is"
     // (the district meant, for another spelling), key and value escaped.
     std::string add(std::size_t line, std::string_view key, std::string_view value);
+    // Counts the dated line and gives its line: "line N: KEY=VALUE: " and
+    // why it never applies, or which earlier line wins where it overlaps.
+    std::string add(const dated_problem& problem);
     // Entries added of a kind.
     std::size_t count(district_kind kind) const { return counts[static_cast<std::size_t>(kind)]; }
     // Entries added: those that are not a current district.
     std::size_t faults() const;
+    // Dated lines added.
+    std::size_t dated_faults() const { return dated; }
+    // Whether nothing was added: every entry is a current district and
+    // every dated line applies on its own.
+    bool passed() const { return faults() == 0 && dated == 0; }
     // "TABLE: E entries: D current RDA districts, N deleted RDA districts,
     // ...": the count of each kind as its lines name it, for a table of
-    // `entries` entries in all.
+    // `entries` entries in all, then ", F dated lines with faults" when
+    // there are some.
     std::string summary(std::string_view table, std::size_t entries) const;
 
 private:
     std::array<std::size_t, 5> counts{};
+    std::size_t dated = 0;
 };
 
 } // namespace processing

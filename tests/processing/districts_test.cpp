@@ -389,6 +389,50 @@ TEST(TableCheck, eachKindNamedAndCounted) {
               "districts");
 }
 
+// Dated lines with a fault are named and counted beside the entries; a
+// table whose every entry is a current district and whose dated lines all
+// apply passes.
+TEST(TableCheck, datedLinesWithFaults_namedCountedAndFailTheCheck) {
+    tempdir dir;
+    write_file(dir.file("rda.txt"), "UA9XYZ=NS-12\r\n"
+                                    "UA9XYZ<20200101,20201231>=NS-13\r\n"
+                                    "UA9XYZ<20201201,>=NS-14\r\n"
+                                    "UA9XYZ<20201231,20200101>=NS-15\r\n"
+                                    "UA9XYZ<2020-01-01,>=NS-16\r\n"
+                                    "UA9AAA<20210101,>=NS99\r\n");
+    processing::table_check check;
+    std::vector<std::string> lines;
+    processing::load_report report;
+    report.each = [&](const processing::table_problem& p) {
+        lines.push_back(check.add(p.line, p.key, p.value));
+    };
+    report.each_dated = [&](const processing::dated_problem& p) { lines.push_back(check.add(p)); };
+    const processing::hashmapper table(dir.file("rda.txt"), &report);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "line 6: UA9AAA<20210101,>=NS99: not in the list of RDA districts",
+                         "line 3: UA9XYZ<20201201,>=NS-14: its range overlaps that of line 2, "
+                         "which wins where they overlap",
+                         "line 4: UA9XYZ<20201231,20200101>=NS-15: its range ends before it "
+                         "begins, never applied",
+                         "line 5: UA9XYZ<2020-01-01,>=NS-16: not a range of ADIF dates "
+                         "CALL<YYYYMMDD,YYYYMMDD>, never applied",
+                     }));
+    EXPECT_EQ(check.dated_faults(), 3u);
+    EXPECT_EQ(check.faults(), 1u);
+    EXPECT_FALSE(check.passed());
+    EXPECT_TRUE(check.summary("rda.txt", table.size())
+                    .ends_with(", 1 not in the list of RDA districts, 0 other spellings of RDA "
+                               "districts, 0 not RDA "
+                               "districts, 3 dated lines with faults"))
+        << check.summary("rda.txt", table.size());
+
+    processing::table_check clean;
+    EXPECT_TRUE(clean.passed());
+    EXPECT_EQ(clean.summary("rda.txt", 2),
+              "rda.txt: 2 entries: 2 current RDA districts, 0 deleted RDA districts, 0 not in the "
+              "list of RDA districts, 0 other spellings of RDA districts, 0 not RDA districts");
+}
+
 // The bundled examples, as --districts shows them: "N of M" per oblast
 // from the list.
 TEST(Progress, examples_nOfMPerOblast) {
