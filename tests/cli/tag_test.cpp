@@ -671,7 +671,9 @@ TEST_F(Tag, checkTable_listsFaultyDatedLines) {
                      "line 5: UA9XYZ<2020-01-01,>=NS-16: not a range of ADIF dates "
                      "CALL<YYYYMMDD,YYYYMMDD>, never applied\n" +
                          shown(dir.file("dated.txt")) +
-                         ": 5 entries, 0 of them not RDA districts, 3 dated lines with faults\n");
+                         ": 5 entries: 5 current RDA districts, 0 deleted RDA districts, 0 not "
+                         "in the list of RDA districts, 0 other spellings of RDA districts, 0 not "
+                         "RDA districts, 3 dated lines with faults\n");
     write_file(dir.file("good.txt"), "UA9XYZ=NS-12\r\nUA9XYZ<20200101,20201231>=NS-13\r\n");
     EXPECT_EQ(run({"--check-table", dir.file("good.txt")}).status, 0);
 }
