@@ -353,7 +353,10 @@ TEST_F(Tag, zabaykalsky_checkedTaggedWithCtAndCounted) {
     write_file(table, "RA0UAA=ZK-05\r\nRA0UAB=ZK-41\r\n");
     auto checked = run({"--check-table", table});
     EXPECT_EQ(checked.status, 0) << checked.out;
-    EXPECT_EQ(checked.out, shown(table) + ": 2 entries, 0 of them not RDA districts\n");
+    EXPECT_EQ(checked.out, shown(table) +
+                               ": 2 entries: 2 current RDA districts, 0 deleted RDA districts, 0 "
+                               "not in the list of RDA districts, 0 other spellings of RDA "
+                               "districts, 0 not RDA districts\n");
     write_file(dir.file("a.adi"), "<CALL:6>RA0UAA <EOR>\r\n<CALL:6>RA0UAB <QSL_RCVD:1>Y <EOR>\r\n");
     auto tagged = tag({"-q", dir.file("a.adi")});
     EXPECT_EQ(tagged.status, 0) << tagged.err;
@@ -365,6 +368,24 @@ TEST_F(Tag, zabaykalsky_checkedTaggedWithCtAndCounted) {
     EXPECT_TRUE(contains(counted.out, "ZK Zabaykalsky Kraj (Chita before 2008-03-01): 2 of 41 "
                                       "districts, 1 confirmed, 2 contacts"))
         << counted.out;
+    // The districts still needed: the other 39 under ZK, by their names; in
+    // CSV with ADIF's STATE CT beside the ZK code.
+    auto needed = tag({"--districts", "--needed", dir.file("a_RDA.adi")});
+    EXPECT_EQ(needed.status, 0) << needed.err;
+    EXPECT_TRUE(contains(needed.out, "ZK Zabaykalsky Kraj (Chita before 2008-03-01): 39 of 41 "
+                                     "districts needed\n  ZK-01 "))
+        << needed.out;
+    EXPECT_TRUE(contains(needed.out, "\n  ZK-04 Chernovsky District of Chita\n  ZK-06 Borzja\n"))
+        << needed.out;
+    EXPECT_TRUE(contains(needed.out, "\n  ZK-40 Aginskoe\n")) << needed.out;
+    EXPECT_FALSE(contains(needed.out, "ZK-05")) << needed.out;
+    EXPECT_FALSE(contains(needed.out, "ZK-41")) << needed.out;
+    auto needed_csv = tag({"--districts=csv", "--needed", dir.file("a_RDA.adi")});
+    EXPECT_EQ(needed_csv.status, 0) << needed_csv.err;
+    EXPECT_TRUE(contains(needed_csv.out, "\r\nZK-04,CT,\"Zabaykalsky Kraj (Chita before "
+                                         "2008-03-01)\",\"Chernovsky District of Chita\"\r\n"))
+        << needed_csv.out;
+    EXPECT_FALSE(contains(needed_csv.out, "ZK-05")) << needed_csv.out;
 }
 
 // --from-exchange: the district of SRX_STRING ahead of the table's, its
