@@ -48,11 +48,15 @@ bool is_callsign(std::string_view key) {
 
 } // namespace
 
-body_kind judge_body(std::string_view body) {
+bool begins_with_markup(std::string_view body) {
     std::size_t first = 0;
     while (first < body.size() && is_blank(body[first]))
         ++first;
-    if (first < body.size() && body[first] == '<')
+    return first < body.size() && body[first] == '<';
+}
+
+body_kind judge_body(std::string_view body) {
+    if (begins_with_markup(body))
         return body_kind::markup;
     // Cut into pieces as the loader cuts the saved file, read straight from
     // the body: the text ends at a zero byte, each line end becomes CR LF of

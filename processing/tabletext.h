@@ -22,6 +22,10 @@ enum class body_kind {
 };
 body_kind judge_body(std::string_view body);
 
+// Whether, after blanks, `body` begins with '<': an HTML page (a captive
+// portal's login, an error page), never a district table.
+bool begins_with_markup(std::string_view body);
+
 // Whether a downloaded body can be a district table: judge_body finds one.
 bool looks_like_table(std::string_view body);
 
