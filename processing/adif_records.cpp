@@ -47,19 +47,37 @@ void adif_records::feed(std::string_view bytes) {
     while (i < n) {
         switch (now) {
         case state::text: {
-            const void* lt = std::memchr(p + i, '<', n - i);
-            if (!lt)
+            // The next specifier mostly follows at once (a blank or a line
+            // end between fields); a longer stretch of text is searched.
+            std::size_t j = i;
+            const std::size_t near = std::min(n, i + 8);
+            while (j < near && p[j] != '<')
+                ++j;
+            if (j == near && j < n) {
+                const void* lt = std::memchr(p + j, '<', n - j);
+                j = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - p) : n;
+            }
+            if (j == n)
                 return;
-            i = static_cast<std::size_t>(static_cast<const char*>(lt) - p) + 1;
+            i = j + 1;
             tag.clear();
             now = state::tag;
+            // A specifier whole within these bytes is read where it stands.
+            std::size_t k = i;
+            const std::size_t end = std::min(n, i + max_specifier + 1);
+            while (k < end && p[k] != '>' && p[k] != '<')
+                ++k;
+            if (k < end && p[k] == '>') {
+                i = k + 1;
+                end_tag(std::string_view(p + j + 1, k - j - 1));
+            }
             break;
         }
         case state::tag:
             while (i < n && now == state::tag) {
                 const char c = p[i++];
                 if (c == '>')
-                    end_tag();
+                    end_tag(tag);
                 else if (c == '<')
                     tag.clear(); // the earlier '<' was no specifier's
                 else if (tag.size() == max_specifier)
@@ -88,10 +106,12 @@ void adif_records::feed(std::string_view bytes) {
     }
 }
 
-void adif_records::end_tag() {
+void adif_records::end_tag(std::string_view spec) {
     now = state::text;
-    const std::string_view spec = tag;
-    const std::size_t colon = spec.find(':');
+    // Specifiers are short: a plain loop beats a library search here.
+    std::size_t colon = 0;
+    while (colon < spec.size() && spec[colon] != ':')
+        ++colon;
     const std::string_view name = spec.substr(0, colon);
     if (ascii::iequals(name, "EOR")) {
         end_record();
@@ -101,10 +121,12 @@ void adif_records::end_tag() {
         clear_record(); // the header's fields are no contact's
         return;
     }
-    if (colon == std::string_view::npos || name.empty())
+    if (colon == spec.size() || name.empty())
         return;
-    std::string_view digits = spec.substr(colon + 1);
-    digits = digits.substr(0, digits.find(':'));
+    std::size_t type = colon + 1;
+    while (type < spec.size() && spec[type] != ':')
+        ++type;
+    const std::string_view digits = spec.substr(colon + 1, type - colon - 1);
     std::uint64_t length = 0;
     if (!parse_length(digits, length))
         return;

@@ -66,7 +66,8 @@ private:
     std::size_t field = 0;       // the field being read, or names.size() to skip
     std::uint64_t handed = 0;
 
-    void end_tag();
+    // A specifier's text between '<' and '>'.
+    void end_tag(std::string_view spec);
     void end_record();
     void clear_record();
 };

@@ -42,6 +42,11 @@ std::uint32_t day_of(std::string_view date) {
     return n;
 }
 
+void bump(std::uint32_t& count) {
+    if (count != 0xFFFFFFFF)
+        ++count;
+}
+
 std::string date_text(std::uint32_t day) {
     std::string text = std::to_string(day);
     return std::string(8 - std::min<std::size_t>(8, text.size()), '0') + text;
@@ -97,23 +102,60 @@ void table_learner::add_contact(std::string_view call, std::string_view qso_date
     if (district == &from_exchange.district)
         ++seen.by_exchange;
 
-    std::vector<tally>& tallies = calls[key];
-    auto t = std::find_if(tallies.begin(), tallies.end(), [&](const tally& x) {
-        return std::string_view(x.district.data(), x.district.size()) == *district;
-    });
-    if (t == tallies.end()) {
-        tally fresh;
-        std::memcpy(fresh.district.data(), district->data(), fresh.district.size());
-        tallies.push_back(fresh);
-        t = tallies.end() - 1;
+    station& c = find_or_add(key);
+    tally* t = &c.first;
+    if (c.first.contacts != 0) {
+        while (std::string_view(t->district.data(), t->district.size()) != *district &&
+               t->next != none)
+            t = &more[t->next];
+        if (std::string_view(t->district.data(), t->district.size()) != *district) {
+            t->next = static_cast<std::uint32_t>(more.size());
+            more.emplace_back();
+            t = &more.back();
+        }
     }
-    ++t->contacts;
-    t->confirmed += confirmed;
+    if (t->contacts == 0)
+        std::memcpy(t->district.data(), district->data(), t->district.size());
+    bump(t->contacts);
+    if (confirmed)
+        bump(t->confirmed);
     if (const std::uint32_t day = day_of(qso_date); day != 0) {
         t->first = t->first == 0 ? day : std::min(t->first, day);
         t->last = std::max(t->last, day);
     } else {
-        ++t->undated;
+        bump(t->undated);
+    }
+}
+
+table_learner::station& table_learner::find_or_add(std::string_view callsign) {
+    const std::uint64_t wide = std::hash<std::string_view>()(callsign);
+    const auto hash = static_cast<std::uint32_t>(wide ^ (wide >> 32));
+    if (2 * (calls.size() + 1) > slots.size())
+        grow();
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        if (slots[i] == 0) {
+            slots[i] = static_cast<std::uint32_t>(calls.size() + 1);
+            station& fresh = calls.emplace_back();
+            fresh.hash = hash;
+            fresh.size = static_cast<std::uint8_t>(callsign.size());
+            std::memcpy(fresh.key.data(), callsign.data(), callsign.size());
+            return fresh;
+        }
+        station& c = calls[slots[i] - 1];
+        if (c.hash == hash && c.view() == callsign)
+            return c;
+    }
+}
+
+void table_learner::grow() {
+    slots.assign(std::max<std::size_t>(1024, slots.size() * 2), 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        std::size_t i = calls[k].hash & mask;
+        while (slots[i] != 0)
+            i = (i + 1) & mask;
+        slots[i] = static_cast<std::uint32_t>(k + 1);
     }
 }
 
@@ -198,16 +240,22 @@ template <class Tally> bool disagree(const Tally& a, const Tally& b) {
 
 learned_table table_learner::result() const {
     learned_table learned;
-    std::vector<const std::pair<const std::string, std::vector<tally>>*> sorted;
-    sorted.reserve(calls.size());
-    for (const auto& c : calls)
-        sorted.push_back(&c);
-    std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a->first < b->first; });
+    std::vector<std::uint32_t> sorted(calls.size());
+    for (std::size_t k = 0; k < calls.size(); ++k)
+        sorted[k] = static_cast<std::uint32_t>(k);
+    std::sort(sorted.begin(), sorted.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return calls[a].view() < calls[b].view(); });
     learned.callsigns = sorted.size();
 
-    for (const auto* c : sorted) {
-        const std::string& callsign = c->first;
-        std::vector<tally> ts = c->second;
+    std::vector<tally> ts;
+    for (const std::uint32_t k : sorted) {
+        const std::string callsign(calls[k].view());
+        ts.clear();
+        for (const tally* t = &calls[k].first;; t = &more[t->next]) {
+            ts.push_back(*t);
+            if (t->next == none)
+                break;
+        }
         std::sort(ts.begin(), ts.end(),
                   [](const tally& a, const tally& b) { return a.district < b.district; });
         auto add = [&](const tally& t, bool dated) {

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace processing {
@@ -111,16 +110,33 @@ public:
     static bool confirms(std::string_view qsl_rcvd);
 
 private:
+    static constexpr std::uint32_t none = 0xFFFFFFFF;
+    // The contacts of one callsign in one district. Counts stop at their
+    // largest value rather than wrap.
     struct tally {
-        std::array<char, 5> district;
-        std::uint32_t first = 0, last = 0;
-        std::uint64_t contacts = 0, confirmed = 0, undated = 0;
+        std::uint32_t first = 0, last = 0; // YYYYMMDD of the dated contacts; 0: none
+        std::uint32_t contacts = 0, confirmed = 0, undated = 0;
+        std::uint32_t next = none; // the callsign's next district, in `more`
+        std::array<char, 5> district{};
+    };
+    // A callsign with its first district in place: most callsigns are seen
+    // in one district only, so most cost this and their slot alone.
+    struct station {
+        std::uint32_t hash = 0;
+        std::uint8_t size = 0;
+        std::array<char, max_callsign> key{};
+        tally first;
+        std::string_view view() const { return {key.data(), size}; }
     };
     learn_options options;
     learn_counts seen;
-    std::unordered_map<std::string, std::vector<tally>> calls;
-    std::string key; // the callsign being added, in upper case
+    std::vector<station> calls;       // in the order first seen
+    std::vector<tally> more;          // the further districts of callsigns
+    std::vector<std::uint32_t> slots; // open addressing: 1 + an index of `calls`; 0 is free
+    std::string key;                  // the callsign being added, in upper case
 
+    station& find_or_add(std::string_view callsign);
+    void grow();
     static district_seen shown(const tally& t);
 };
 

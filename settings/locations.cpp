@@ -29,6 +29,9 @@ std::string base_folder(const char* variable, const std::string& home, const cha
     return with_slash(home) + fallback;
 }
 
+// The user's own additions beside the table the update writes.
+constexpr const char* additions_name = "rda-local.txt";
+
 std::string home_folder(const char* home) {
     if (home && home[0] != '\0')
         return home;
@@ -43,6 +46,7 @@ locations portable_locations(std::string folder) {
     where.config = folder + "Config.ini";
     where.table = folder + "rda.txt";
     where.table_update = where.table;
+    where.table_local = folder + additions_name;
     return where;
 }
 
@@ -51,8 +55,9 @@ locations installed_locations(const xdg_environment& environment, const std::str
     locations where;
     where.installed = true;
     where.config = base_folder(environment.config_home, home, ".config/") + "zelmora/Config.ini";
-    where.table_update =
-        base_folder(environment.data_home, home, ".local/share/") + "zelmora/rda.txt";
+    const std::string data = base_folder(environment.data_home, home, ".local/share/") + "zelmora/";
+    where.table_update = data + "rda.txt";
+    where.table_local = data + additions_name;
     where.shipped = shipped;
     where.table = !fileio::is_regular_file(where.table_update) && !shipped.empty() &&
                           fileio::is_regular_file(shipped)
@@ -67,6 +72,7 @@ locations roaming_locations(const std::string& appdata, const std::string& shipp
     where.installed = true;
     where.config = folder + "Config.ini";
     where.table_update = folder + "rda.txt";
+    where.table_local = folder + additions_name;
     where.shipped = shipped;
     where.table = !fileio::is_regular_file(where.table_update) && !shipped.empty() &&
                           fileio::is_regular_file(shipped)
@@ -117,10 +123,12 @@ void create_folders(const locations& where) {
 
 std::string describe(const locations& where) {
     if (!where.installed)
-        return "Files: rda.txt and Config.ini beside the program, in " +
+        return "Files: rda.txt, rda-local.txt (your own additions) and Config.ini beside the "
+               "program, in " +
                fileio::folder_of(where.config) + "\n";
     std::string text = "Files: Config.ini in " + fileio::folder_of(where.config) +
-                       ", the district table rda.txt in " + fileio::folder_of(where.table_update);
+                       ", the district table rda.txt and rda-local.txt (your own additions) in " +
+                       fileio::folder_of(where.table_update);
     if (where.table != where.table_update)
         text += "\n(until the first update, the table shipped in " + where.table + " is read)";
     return text + "\n";

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program's own files live: Config.ini, the district table it
-// reads and the one the update writes. A portable copy keeps both beside its
-// executable; an installed copy (chosen when it is built) keeps them in the
-// user's XDG folders (on Windows in %APPDATA%\Zelmora\) and reads a table
-// shipped with the package until the user has a copy of their own. Both
-// executables use this one rule. No Qt.
+// reads, the one the update writes and the user's own additions beside it.
+// A portable copy keeps them beside its executable; an installed copy
+// (chosen when it is built) keeps them in the user's XDG folders (on Windows
+// in %APPDATA%\Zelmora\) and reads a table shipped with the package until
+// the user has a copy of their own. Both executables use this one rule. No
+// Qt.
 #pragma once
 
 #include <string>
@@ -16,7 +17,10 @@ struct locations {
     std::string config;       // Config.ini, read at start and written
     std::string table;        // rda.txt to load
     std::string table_update; // rda.txt the update replaces
-    std::string shipped;      // the package's rda.txt; empty for a portable copy
+    // rda-local.txt beside table_update: the user's own entries, which win
+    // over rda.txt's and which the update never writes.
+    std::string table_local;
+    std::string shipped; // the package's rda.txt; empty for a portable copy
 };
 
 // The variables the installed rule looks at; null for an unset variable.

@@ -24,6 +24,7 @@ TEST(Locations, portable_everythingInTheGivenFolder) {
         EXPECT_EQ(where.config, "/opt/zelmora/Config.ini");
         EXPECT_EQ(where.table, "/opt/zelmora/rda.txt");
         EXPECT_EQ(where.table_update, "/opt/zelmora/rda.txt");
+        EXPECT_EQ(where.table_local, "/opt/zelmora/rda-local.txt");
         EXPECT_NE(settings::describe(where).find("/opt/zelmora/"), std::string::npos);
     }
 }
@@ -83,6 +84,8 @@ TEST(Locations, installed_shippedTableReadUntilUserCopyExists) {
     auto where = installed_locations(environment, shipped);
     EXPECT_EQ(where.table, shipped);
     EXPECT_EQ(where.table_update, data + "/zelmora/rda.txt");
+    // The additions are the user's own, beside the copy the update writes.
+    EXPECT_EQ(where.table_local, data + "/zelmora/rda-local.txt");
     EXPECT_NE(settings::describe(where).find(shipped), std::string::npos);
 
     std::filesystem::create_directories(data + "/zelmora");
@@ -120,6 +123,7 @@ TEST(Locations, portable_everythingInTheGivenFolder) {
         EXPECT_EQ(where.config, expected + "Config.ini");
         EXPECT_EQ(where.table, expected + "rda.txt");
         EXPECT_EQ(where.table_update, expected + "rda.txt");
+        EXPECT_EQ(where.table_local, expected + "rda-local.txt");
         EXPECT_NE(settings::describe(where).find(expected), std::string::npos);
     }
 }
@@ -136,6 +140,7 @@ TEST(Locations, roaming_appDataFolder_shippedTableUntilUserCopyExists) {
     EXPECT_TRUE(where.installed);
     EXPECT_EQ(where.config, appdata + "\\Zelmora\\Config.ini");
     EXPECT_EQ(where.table_update, appdata + "\\Zelmora\\rda.txt");
+    EXPECT_EQ(where.table_local, appdata + "\\Zelmora\\rda-local.txt");
     EXPECT_EQ(where.table, shipped);
 
     settings::create_folders(where);
