@@ -14,7 +14,7 @@ seconds=${1:-45}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(fuzz_engine fuzz_table fuzz_table_text fuzz_ini fuzz_http_reply)
+    targets=(fuzz_engine fuzz_table fuzz_table_text fuzz_table_forms fuzz_ini fuzz_http_reply)
 fi
 
 # clang and its sanitizer and libFuzzer runtimes, beside the usual packages.
