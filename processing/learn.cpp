@@ -23,7 +23,8 @@ std::string_view trimmed(std::string_view s) {
     return ascii::trim(s, is_blank);
 }
 
-// QSO_DATE as YYYYMMDD of a day that exists; 0 for anything else.
+// QSO_DATE as YYYYMMDD of a day that exists, from 1930 on as ADIF dates go;
+// 0 for anything else.
 std::uint32_t day_of(std::string_view date) {
     date = trimmed(date);
     if (date.size() != 8)
@@ -36,7 +37,7 @@ std::uint32_t day_of(std::string_view date) {
     }
     const int year = static_cast<int>(n / 10000), month = static_cast<int>(n / 100 % 100),
               day = static_cast<int>(n % 100);
-    if (year < 1000 || month < 1 || month > 12 || day < 1 ||
+    if (year < 1930 || month < 1 || month > 12 || day < 1 ||
         day > civil::days_in_month(year, month))
         return 0;
     return n;

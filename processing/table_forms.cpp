@@ -73,8 +73,8 @@ std::string upper(std::string_view s) {
 }
 
 // A date of a line as YYYYMMDD: YYYY-MM-DD or YYYYMMDD of a day that exists
-// (from the year 1000 on). Empty for an empty text, the open end; false for
-// anything else.
+// (from 1930 on, as ADIF dates go). Empty for an empty text, the open end;
+// false for anything else.
 bool parse_date(std::string_view text, std::string& date) {
     text = trimmed(text);
     date.clear();
@@ -93,7 +93,7 @@ bool parse_date(std::string_view text, std::string& date) {
     const int year = std::stoi(date.substr(0, 4));
     const int month = std::stoi(date.substr(4, 2));
     const int day = std::stoi(date.substr(6, 2));
-    return year >= 1000 && month >= 1 && month <= 12 && day >= 1 &&
+    return year >= 1930 && month >= 1 && month <= 12 && day >= 1 &&
            day <= civil::days_in_month(year, month);
 }
 

@@ -63,7 +63,7 @@ const Case cases[] = {
      {{"R0AA", "20190101", "KK-08"}, {"R0AA", "20230101", "KK-08"}},
      "R0AA=KK-08\n"},
     {"undatedOneDistrict_plain",
-     {{"R0AA", "", "KK-08"}, {"R0AA", "2023", "KK-08"}},
+     {{"R0AA", "", "KK-08"}, {"R0AA", "2023", "KK-08"}, {"R0AA", "19291231", "KK-08"}},
      "R0AA=KK-08\n"},
     {"moved_datedLinesOnly",
      {{"UA1ZZC", "20180201", "SP-01"},

@@ -89,6 +89,7 @@ const RefusalCase refusalCases[] = {
     {"valueWithEquals", "R2ZZZ=TB-02=X", refusal::not_a_district},
     {"noSuchDay", "EK1SK <1991-02-30, 1992-01-31> VO-29", refusal::bad_date},
     {"noLeapDay", "EK1SK <1991-02-29, 1992-01-31> VO-29", refusal::bad_date},
+    {"beforeAdifDates", "EK1SK <1929-12-31, 1992-01-31> VO-29", refusal::bad_date},
     {"dayOfOtherForm", "EK1SK <01.01.1991, 1992-01-31> VO-29", refusal::bad_date},
     {"noComma", "EK1SK <1991-01-01 1992-01-31> VO-29", refusal::bad_date},
     {"twoCommas", "EK1SK <1991-01-01, 1992-01-31,> VO-29", refusal::bad_date},
