@@ -12,16 +12,28 @@
 namespace processing {
 
 checked_district check_district(std::string_view value) {
+    const district_class c = classify(value);
     checked_district checked;
-    if (is_rda_district(value))
-        checked.district = std::string(value);
-    else if (auto meant = meant_district(value))
-        checked.district = std::move(*meant);
-    else
+    switch (c.kind) {
+    case district_kind::not_district:
         return checked;
-    const rda_state* state = find_state(std::string_view(checked.district).substr(0, 2));
-    checked.verdict =
-        state && state->deleted ? district_verdict::deleted : district_verdict::current;
+    case district_kind::no_district:
+        checked.verdict = district_verdict::unlisted;
+        break;
+    case district_kind::deleted:
+        checked.verdict = district_verdict::deleted;
+        break;
+    case district_kind::district:
+        checked.verdict = district_verdict::current;
+        break;
+    case district_kind::other_spelling:
+        // Current or deleted as its normal form is.
+        checked.verdict = classify(c.normal.view()).kind == district_kind::district
+                              ? district_verdict::current
+                              : district_verdict::deleted;
+        break;
+    }
+    checked.district = std::string(c.normal.view());
     return checked;
 }
 

@@ -83,7 +83,10 @@ const RefusalCase refusalCases[] = {
     {"callsignOfSigns", "R0-AA KK-08", refusal::bad_callsign},
     {"callsignTooLong", "R0AAAAAAAAAAAAAAAAAAA KK-08", refusal::bad_callsign},
     {"emptyKey", "=KK-08", refusal::bad_callsign},
-    {"noOblast", "R0AA XY-01", refusal::not_a_district},
+    {"noOblast", "R0AA XY-01", refusal::unknown_district},
+    {"noSuchDistrict", "R0AA MO-99", refusal::unknown_district},
+    {"noSuchDistrictOtherSpelling", "R0AA mo99", refusal::unknown_district},
+    {"nameOfPlace", "R0AA Moscow", refusal::not_a_district},
     {"oneDigit", "R0AA TB-2", refusal::not_a_district},
     {"emptyValue", "R0AA=", refusal::no_form},
     {"valueWithEquals", "R2ZZZ=TB-02=X", refusal::not_a_district},
@@ -169,6 +172,20 @@ TEST_P(TableFileEnds, lineEnds_sameEntriesWithTheirLineNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(TableForms, TableFileEnds, ::testing::ValuesIn(endsCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableFile, deletedDistricts_takenAndCounted) {
+    // KA-01 is marked deleted in the list; AB-01 is of an oblast that is
+    // no more. Either stands for contacts of its time.
+    const auto table = read_table_lines("RA2ZZA <1995-01-01, 2004-12-31> KA-01\n"
+                                        "RA0ZZB <1990-01-01, 2008-02-29> ab01\n"
+                                        "R0AA KK-08\n");
+    EXPECT_EQ(processing::table_file_text(table.entries),
+              "RA2ZZA<19950101,20041231>=KA-01\r\nRA0ZZB<19900101,20080229>=AB-01\r\n"
+              "R0AA=KK-08\r\n");
+    EXPECT_EQ(table.deleted, 2u);
+    EXPECT_EQ(table.normalized, 1u);
+    EXPECT_TRUE(table.refused.empty());
+}
 
 TEST(TableFile, repeatedKey_firstKeptSameDistrictDroppedOtherNamed) {
     const auto table = read_table_lines("R0AA KK-08\n"
