@@ -84,6 +84,13 @@ struct clashing_line {
     std::size_t first_line;
     table_entry entry; // the line's entry, not taken
     std::string kept;  // the district of the first line, as it stands there
+
+    // The entry that stays: the same key with the district kept.
+    std::string kept_line() const {
+        table_entry e = entry;
+        e.district = kept;
+        return e.line();
+    }
 };
 
 struct read_table {
