@@ -433,4 +433,42 @@ TEST_P(Server, realClient_hostileReply_refusedOrInstalled) {
 INSTANTIATE_TEST_SUITE_P(Update, Server, testing::ValuesIn(serverCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- the user's own additions beside the table ---
+
+// The update replaces rda.txt and nothing else: rda-local.txt beside it
+// keeps its bytes, and its entries still win over the new table's when both
+// are loaded, the additions first.
+TEST(Update, realServer_additionsBesideTheTable_keptAndStillWin) {
+    const std::string newTable = "RK3NEW=MO-10\nUA9XYZ=NS-13\nR7ZZF=VG-14";
+    http_test::test_server server(
+        {{http_test::reply_and_close(
+             "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(newTable.size()) + "\r\n\r\n")},
+         {http_test::reply_and_close("HTTP/1.1 200 OK\r\n\r\n" + newTable)}});
+    testsupport::tempdir dir;
+    write_file(dir.file("rda.txt"), oldTable);
+    // A correction of the user's, a station the table lacks, an activation.
+    const std::string additions =
+        "# mine\nRK3NEW=MO-13\nUA0ZZE=PK-05\nR7ZZF<20261203,20261203>=VG-21\n";
+    write_file(dir.file("rda-local.txt"), additions);
+    http::client client;
+    client.set_time_limits(std::chrono::seconds(2), std::chrono::seconds(2));
+    update::http_transport net(client);
+    update::callbacks hooks;
+    hooks.ask = [](std::int32_t, std::int32_t) { return true; };
+    const update::result r =
+        update::run(net, {server.url(), dir.file("rda.txt"), dir.file("Config.ini"), 0, 0}, hooks);
+    ASSERT_EQ(r.what, outcome::installed) << r.detail;
+    EXPECT_EQ(read_file(dir.file("rda.txt")), "RK3NEW=MO-10\r\nUA9XYZ=NS-13\r\nR7ZZF=VG-14\r\n");
+    EXPECT_EQ(read_file(dir.file("rda-local.txt")), additions);
+
+    const processing::hashmapper table({dir.file("rda-local.txt"), dir.file("rda.txt")});
+    EXPECT_EQ(*table.find("RK3NEW"), "MO-13");
+    EXPECT_EQ(*table.find("UA0ZZE"), "PK-05");
+    EXPECT_EQ(*table.find("UA9XYZ"), "NS-13");
+    const auto h = processing::hashmapper::hash("R7ZZF");
+    EXPECT_EQ(*table.find("R7ZZF", h, processing::adif_date(20261203)), "VG-21");
+    EXPECT_EQ(*table.find("R7ZZF", h, processing::adif_date(20261204)), "VG-14");
+    EXPECT_FALSE(table.find("RA3OLD"));
+}
+
 } // namespace
