@@ -22,7 +22,7 @@ int check_table_command(const arguments& args, console& c) {
     report.each_dated = [&](const processing::dated_problem& p) {
         std::fprintf(c.out, "%s\n", check.add(p).c_str());
     };
-    const auto table = usable_table(path, c, &report);
+    const auto table = usable_table(path, c, &report, false);
     if (!table)
         return table_unusable;
     if (!args.quiet)

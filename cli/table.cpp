@@ -13,9 +13,20 @@ std::string table_path(const std::string& given, const console& c) {
 }
 
 std::unique_ptr<processing::hashmapper> usable_table(const std::string& path, const console& c,
-                                                     processing::load_report* report) {
-    processing::table_load loaded = processing::load_table(path, report);
+                                                     processing::load_report* report,
+                                                     bool with_additions) {
+    // The program's own table is read with the user's additions ahead of
+    // it; a table given by name is read as it is.
+    processing::table_load loaded = with_additions && path == c.files.table
+                                        ? processing::load_table(path, c.files.table_local, report)
+                                        : processing::load_table(path, report);
     const std::string shown = common::escaped(path);
+    if (loaded.additions_failed) {
+        std::fprintf(c.err, "zelmora-tag: cannot read your additions %s: %s\n",
+                     common::escaped(c.files.table_local).c_str(),
+                     fileio::error_text(loaded.error).c_str());
+        return nullptr;
+    }
     switch (loaded.error) {
     case 0:
         return std::move(loaded.table);

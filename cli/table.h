@@ -12,11 +12,15 @@
 
 namespace cli {
 
-// The table at `path` (the program's rda.txt when empty), counting in
-// `report`; null, with the reason told, when it is missing, unreadable,
-// empty or too large for the memory (exit status 5).
+// The table at `path`, counting in `report`; the program's rda.txt is read
+// with the user's additions (rda-local.txt) ahead of it, whose entries win,
+// unless `with_additions` is false.
+// Null, with the reason told, when it is missing, unreadable, empty or too
+// large for the memory, or the additions are there but cannot be read (exit
+// status 5).
 std::unique_ptr<processing::hashmapper> usable_table(const std::string& path, const console& c,
-                                                     processing::load_report* report = nullptr);
+                                                     processing::load_report* report = nullptr,
+                                                     bool with_additions = true);
 
 // The table a command reads: the one given, else the program's.
 std::string table_path(const std::string& given, const console& c);

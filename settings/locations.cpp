@@ -123,10 +123,12 @@ void create_folders(const locations& where) {
 
 std::string describe(const locations& where) {
     if (!where.installed)
-        return "Files: rda.txt and Config.ini beside the program, in " +
+        return "Files: rda.txt, rda-local.txt (your own additions) and Config.ini beside the "
+               "program, in " +
                fileio::folder_of(where.config) + "\n";
     std::string text = "Files: Config.ini in " + fileio::folder_of(where.config) +
-                       ", the district table rda.txt in " + fileio::folder_of(where.table_update);
+                       ", the district table rda.txt and rda-local.txt (your own additions) in " +
+                       fileio::folder_of(where.table_update);
     if (where.table != where.table_update)
         text += "\n(until the first update, the table shipped in " + where.table + " is read)";
     return text + "\n";

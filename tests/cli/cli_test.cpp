@@ -429,8 +429,9 @@ TEST(CliHelp, portableCopy_namesItsOwnFolder) {
                                utf8_path(in.program));
     auto o = run(dir, {"--help"}, in);
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(o.out.ends_with(
-        report_text("\nFiles: rda.txt and Config.ini beside the program, in " + folder + "\\\n")))
+    EXPECT_TRUE(o.out.ends_with(report_text("\nFiles: rda.txt, rda-local.txt (your own additions) "
+                                            "and Config.ini beside the program, in " +
+                                            folder + "\\\n")))
         << o.out;
 }
 #endif
