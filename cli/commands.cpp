@@ -17,7 +17,8 @@ namespace {
 // The program's files with their names escaped. Escaping keeps every
 // separator where it was, so the folders described are the escaped folders.
 settings::locations shown_locations(settings::locations where) {
-    for (std::string* name : {&where.config, &where.table, &where.table_update, &where.shipped})
+    for (std::string* name :
+         {&where.config, &where.table, &where.table_update, &where.table_local, &where.shipped})
         *name = common::escaped(*name);
     return where;
 }
@@ -47,6 +48,8 @@ int run_command(const arguments& args, console& c) {
         return update_command(args, c);
     case command::install_table:
         return install_table_command(args, c);
+    case command::learn:
+        return learn_command(args, c);
     }
     return usage_error; // not reached: every command is handled above
 }

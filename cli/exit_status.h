@@ -19,7 +19,7 @@ enum exit_status : int {
                            // faulty dated lines
     cant_connect = 10,     // --update
     cant_download = 11,    // --update
-    save_failed = 12,      // --update, --install-table
+    save_failed = 12,      // --update, --install-table, --learn --add
     settings_refused = 13, // --update
 };
 
@@ -32,7 +32,7 @@ struct exit_row {
 inline constexpr exit_row exit_rows[] = {
     {"0", "every log was tagged (--districts: read; --check-table: every entry is a current "
           "RDA district; --update: installed, not required or not installed by choice; "
-          "--install-table: installed)"},
+          "--install-table: installed; --learn: the table written)"},
     {"1", "every log was tagged, but this report could not be written"},
     {"2", "bad usage"},
     {"3", "a log could not be opened or read (or became shorter while it was read)"},
@@ -45,7 +45,8 @@ inline constexpr exit_row exit_rows[] = {
     {"10", "--update: the server or the file cannot be reached (or the program's HTTP "
            "module cannot be loaded)"},
     {"11", "--update: the download failed or is no district table"},
-    {"12", "--update, --install-table: rda.txt cannot be written"},
+    {"12", "--update, --install-table: rda.txt cannot be written (--local, --learn --add: "
+           "rda-local.txt)"},
     {"13", "--update: Config.ini refuses the write (the new table is then in place)"},
     {"129, 130, 141, 143", "ended by SIGHUP, SIGINT, SIGPIPE (the reader of a pipe quit) or "
                            "SIGTERM; the partial output is removed"},

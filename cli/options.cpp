@@ -21,6 +21,7 @@ using namespace std::string_literals;
 constexpr command_set tagging = with(command::tag);
 constexpr command_set reading =
     with(command::tag) | with(command::districts) | with(command::check_table);
+constexpr command_set learning = with(command::learn);
 
 // The most seconds --max-time takes: a year.
 constexpr double longest_wait = 86400.0 * 365;
@@ -45,9 +46,9 @@ const option table[] = {
          a.table = v;
          return ""s;
      }},
-    {'o', "output", value_kind::required, "FILE", tagging, false,
+    {'o', "output", value_kind::required, "FILE", tagging | learning, false,
      "write the tagged log to FILE (a single LOG only; FILE may not be the log itself or the "
-     "district table; - is standard output)",
+     "district table; - is standard output); with --learn, the table learned",
      [](arguments& a, std::string_view v) {
          a.output = v;
          return ""s;
@@ -68,15 +69,17 @@ const option table[] = {
          a.conflicts = true;
          return ""s;
      }},
-    {'\0', "from-exchange", value_kind::none, "", tagging | with(command::districts), false,
+    {'\0', "from-exchange", value_kind::none, "", tagging | with(command::districts) | learning,
+     false,
      "a contact whose SRX_STRING (the contest exchange it received) is an RDA district (TB02, "
      "TB-02, tb-02) is tagged with that district ahead of the table's; where the table gives "
-     "another, --conflicts lists it as CALLSIGN EXCHANGE_DISTRICT TABLE_DISTRICT",
+     "another, --conflicts lists it as CALLSIGN EXCHANGE_DISTRICT TABLE_DISTRICT; with "
+     "--learn, the exchange's district is learned ahead of the contact's CNTY",
      [](arguments& a, std::string_view) {
          a.from_exchange = true;
          return ""s;
      }},
-    {'q', "quiet", value_kind::none, "", reading, false,
+    {'q', "quiet", value_kind::none, "", reading | learning, false,
      "no line for each log, no progress bar and no count line of --check-table (errors, and "
      "the --missing and --conflicts lists, are still shown)",
      [](arguments& a, std::string_view) {
@@ -135,9 +138,27 @@ const option table[] = {
      "the longest each request may take (defaults: 60 for the check, 300 for the download)",
      [](arguments& a, std::string_view v) { return set_seconds(a.max_time, v); }},
     {'\0', "install-table", value_kind::required, "FILE", with(command::install_table), true,
-     "check the district table FILE and install it as the program's rda.txt",
+     "check the district table FILE line by line and install its entries as the program's "
+     "rda.txt",
      [](arguments& a, std::string_view v) {
          a.install = v;
+         return ""s;
+     }},
+    {'\0', "local", value_kind::none, "", with(command::install_table), false,
+     "add the entries of FILE to your own additions, rda-local.txt, instead: your entries stay "
+     "as they are, rda.txt is not touched",
+     [](arguments& a, std::string_view) {
+         a.local = true;
+         return ""s;
+     }},
+    {'\0', "learn", value_kind::none, "", learning, true,
+     "learn a district table from the districts the LOGs' contacts carry and print it",
+     [](arguments&, std::string_view) { return ""s; }},
+    {'\0', "add", value_kind::none, "", learning, false,
+     "add the entries learned to your own additions, rda-local.txt, instead of printing them: "
+     "your entries stay as they are",
+     [](arguments& a, std::string_view) {
+         a.add = true;
          return ""s;
      }},
 };
@@ -164,6 +185,16 @@ std::string check_operands(arguments& a) {
     }
     if (a.check.empty())
         a.check = a.table;
+    return {};
+}
+
+std::string learn_operands(const arguments& a) {
+    if (a.logs.empty())
+        return "--learn needs a LOG to learn from";
+    if (a.add && !a.output.empty())
+        return "--add and -o do not go together: the entries go into your additions or to FILE";
+    if (std::count(a.logs.begin(), a.logs.end(), "-") > 1)
+        return "standard input (-) can be read only once";
     return {};
 }
 
@@ -203,8 +234,25 @@ const command_info command_table[] = {
      "Checks the published district table, and downloads and installs a newer one as the "
      "program's rda.txt, remembering its size and date in Config.ini (see Files: below)."},
     {command::install_table, "",
-     "Installs the district table FILE (from a club or the award's site) as the program's "
-     "rda.txt, with the checks of a download; Config.ini is not changed."},
+     "Installs the district table FILE (the award's list, a club's table) as the program's "
+     "rda.txt. FILE's lines may be in the award's forms, CALL DISTRICT and CALL <YYYY-MM-DD, "
+     "YYYY-MM-DD> DISTRICT, or in rda.txt's, CALL=DISTRICT and CALL<YYYYMMDD,YYYYMMDD>=DISTRICT "
+     "(an empty date is an open end); each line is checked, its district against the list of "
+     "RDA districts, and installed in rda.txt's form. Prints how many lines of each form were "
+     "taken and every line refused, with its number and why. A file of which no line is taken, "
+     "or more are refused than taken, is no district table and changes nothing; Config.ini is "
+     "not changed."},
+    {command::learn, "LOG...",
+     "Learns a district table from the logs: each contact whose CNTY is a current RDA district "
+     "(with --from-exchange, whose SRX_STRING names one) tells its callsign's district. A "
+     "callsign seen in one district gives a CALL=DISTRICT line; one seen in several districts "
+     "on days apart gives CALL<FIRST,LAST>=DISTRICT lines for the days seen (and a plain line "
+     "for a district seen before and after all the others). Confirmed contacts (QSL_RCVD or "
+     "LOTW_QSL_RCVD of Y or V) outweigh unconfirmed ones of another district at the same "
+     "time; any other disagreement is reported and learns nothing. The table goes to "
+     "standard output sorted by callsign, in rda.txt's form with CR LF line ends, or to -o "
+     "FILE, or with --add into your own additions; the report goes to standard error when the "
+     "table goes to standard output. Nothing is written when a log cannot be read."},
 };
 
 const option* chooser_of(command c) {
@@ -444,6 +492,9 @@ parse_result parse(std::span<const std::string> args, arguments& out) {
         break;
     case command::install_table:
         refused = no_operands(out, "install-table");
+        break;
+    case command::learn:
+        refused = learn_operands(out);
         break;
     }
     if (!refused.empty())

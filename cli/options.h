@@ -17,14 +17,14 @@ namespace cli {
 
 // The program's commands, one unit each (commands.h). Tagging is the
 // default; each other one is chosen by its own option (--districts, ...).
-enum class command : unsigned char { tag, districts, check_table, update, install_table };
+enum class command : unsigned char { tag, districts, check_table, update, install_table, learn };
 
 // Which commands an option goes with: one bit per command.
 using command_set = unsigned;
 constexpr command_set with(command c) {
     return 1u << static_cast<unsigned>(c);
 }
-constexpr command_set every_command = (1u << 5) - 1;
+constexpr command_set every_command = (1u << 6) - 1;
 
 enum class districts_form : unsigned char { text, csv };
 
@@ -45,6 +45,8 @@ struct arguments {
     std::string url;                       // --url; empty: Config.ini's, else the built-in one
     std::chrono::milliseconds max_time{0}; // --max-time; 0: the client's own limits
     std::string install;                   // --install-table FILE
+    bool local = false;                    // --local: into the user's own additions
+    bool add = false;                      // --add: the entries learned into the additions
     std::vector<std::string> logs;         // the operands; "-" is standard input
 };
 

@@ -60,7 +60,7 @@ std::string sample_value(const cli::option& o) {
 
 // The operands a command takes.
 std::vector<std::string> operands_of(cli::command c) {
-    return c == cli::command::tag || c == cli::command::districts
+    return c == cli::command::tag || c == cli::command::districts || c == cli::command::learn
                ? std::vector<std::string>{"a.adi"}
                : std::vector<std::string>{};
 }
@@ -218,6 +218,12 @@ const BadCase bad_cases[] = {
     {"installWithoutFile", {"--install-table"}, "--install-table needs FILE"},
     {"installTwoFiles", {"--install-table", "a.txt", "b.txt"}, "takes no LOG"},
     {"installWithYes", {"--install-table", "a.txt", "--yes"}, "--yes does not go with"},
+    {"localWithoutInstall", {"--local", "a.adi"}, "--local goes only with --install-table"},
+    {"learnWithoutLog", {"--learn"}, "--learn needs a LOG"},
+    {"learnAddAndOutput", {"--learn", "--add", "-o", "x.txt", "a.adi"}, "do not go together"},
+    {"learnStandardInputTwice", {"--learn", "-", "-"}, "only once"},
+    {"learnWithTable", {"--learn", "--table", "x.txt", "a.adi"}, "--table does not go with"},
+    {"addWithoutLearn", {"--add", "a.adi"}, "--add goes only with --learn"},
 };
 
 class BadUsage : public ::testing::TestWithParam<BadCase> {};
@@ -279,6 +285,7 @@ TEST(Usage, helpAndVersion_inProcess) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with(cli::usage_text())) << help.out;
     EXPECT_TRUE(contains(help.out, "\nFiles: ")) << help.out;
+    EXPECT_TRUE(contains(help.out, "rda-local.txt (your own additions)")) << help.out;
     const auto version = program.run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "zelmora-tag " ZELMORA_VERSION "\n");

@@ -379,7 +379,7 @@ void PrintTo(const InstallCase& c, std::ostream* os) {
 }
 
 const InstallCase installCases[] = {
-    {"table_installedWithCrLf", "UA9XYZ=NS-13\nRK3NEW=MO-05", "", 0, "installed", true},
+    {"table_installedWithCrLf", "UA9XYZ=NS-13\nRK3NEW=MO-13", "", 0, "installed", true},
     {"htmlPage_refused", "<html>Log in</html>", "", 5, "no district table", false},
     {"noEntries_refused", "a title\n", "", 5, "no district table", false},
     {"missing_refused", nullptr, "", 5, "No such file or directory", false},
@@ -402,7 +402,7 @@ TEST_P(CliInstall, installTable_file_checkedThenInPlaceOrNothingWritten) {
     EXPECT_EQ(o.status, c.status) << o.err;
     EXPECT_NE((o.out + o.err).find(c.says), std::string::npos) << o.out << o.err;
     EXPECT_EQ(read_file(dir.file("rda.txt")),
-              c.installed ? std::string("UA9XYZ=NS-13\r\nRK3NEW=MO-05\r\n") : oldTable);
+              c.installed ? std::string("UA9XYZ=NS-13\r\nRK3NEW=MO-13\r\n") : oldTable);
     EXPECT_EQ(read_file(dir.file("Config.ini")), config);
 }
 
