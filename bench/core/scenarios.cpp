@@ -296,6 +296,85 @@ void dated(context& ctx) {
     std::remove(table.c_str());
 }
 
+// A log set to learn from: `calls` distinct stations, each at home in one
+// district, a tenth of them also activated elsewhere on a day of their own,
+// in records of about 110 bytes with a third of them confirmed, `bytes` in
+// all.
+void write_learn_log(const std::string& path, std::uint64_t bytes, unsigned calls) {
+    static const char* const districts[] = {"MO-08", "MO-13", "KK-08", "KK-10", "NS-12",
+                                            "NS-13", "SP-01", "TB-02", "TB-03", "VO-29"};
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    std::string chunk;
+    std::uint64_t written = 0;
+    unsigned n = 0;
+    while (written < bytes) {
+        chunk.clear();
+        for (int i = 0; i < 4096; ++i, ++n) {
+            const unsigned k = static_cast<unsigned>(n * 2654435761u % calls);
+            // The home district in spring and autumn, an activation in
+            // summer for a tenth of the stations.
+            const bool away = k % 10 == 0 && n % 7 == 0;
+            const char* day = away ? "20240715" : n % 2 == 0 ? "20240315" : "20240915";
+            const char* district = districts[(k + (away ? 1 : 0)) % 10];
+            const std::string call = callsign(k);
+            chunk += "<CALL:" + std::to_string(call.size()) + ">" + call + " <QSO_DATE:8>" + day +
+                     " <BAND:3>20M <MODE:3>SSB <CNTY:5>" + district + " <QSL_RCVD:1>" +
+                     (n % 3 == 0 ? "Y" : "N") + " <EOR>\r\n";
+        }
+        std::fwrite(chunk.data(), 1, chunk.size(), f);
+        written += chunk.size();
+    }
+    std::fclose(f);
+}
+
+// zelmora-tag --learn on two log sets of the same stations, 64 MiB and
+// --large-mb (at most 1 GiB) long: the time of each, and its peak memory
+// beyond the program's floor per station, which must not grow with the logs.
+void learning(context& ctx) {
+    const options& o = ctx.opts();
+    const unsigned calls = 100000;
+    const double floor_mib = peak_mib_with_table(ctx, ctx.table(1), o.rounds);
+    // 64 MiB holds every station six times over, so both sets know them all.
+    const std::uint64_t small_mib = 64;
+    const std::uint64_t large_mib =
+        std::max<std::uint64_t>(std::min<std::uint64_t>(o.large_mb, 1024), small_mib);
+    double per_station[2] = {0, 0};
+    int at = 0;
+    for (const std::uint64_t mib : {small_mib, large_mib}) {
+        const std::string log = ctx.file("learn.adi");
+        write_learn_log(log, mib << 20, calls);
+        read_whole(log);
+        const std::string out = ctx.file("learned.txt");
+        std::vector<double> times, peaks;
+        std::size_t lines = 0;
+        for (int i = 0; i < std::min(o.rounds, 3); ++i) {
+            const run_outcome r = run_program({o.tag, "--learn", "-q", "-o", out, log});
+            times.push_back(r.seconds);
+            peaks.push_back(r.peak_kib * mib_per_kib);
+        }
+        {
+            std::ifstream in(out);
+            for (std::string line; std::getline(in, line);)
+                ++lines;
+        }
+        const double peak = median(peaks);
+        per_station[at++] = (peak - floor_mib) * 1048576.0 / calls;
+        ctx.report({"learning, " + mib_name(mib), median(times), "s"},
+                   thousands(calls) + " stations, " + std::to_string(lines) +
+                       " table lines; peak " + std::to_string(static_cast<int>(peak + 0.5)) +
+                       " MiB, " + std::to_string(static_cast<int>(per_station[at - 1] + 0.5)) +
+                       " bytes a station beyond the program's floor");
+        std::remove(log.c_str());
+        std::remove(out.c_str());
+    }
+    ctx.report({"learning memory a station, " + mib_name(large_mib) + " / " + mib_name(small_mib),
+                per_station[1] / per_station[0], "times", 1.1},
+               "the same stations in a log set " + std::to_string(large_mib / small_mib) +
+                   " times longer");
+}
+
 // The window's own benchmark, as a program of its own (it needs Qt): its
 // figures are printed here and its ratio taken into the summary.
 void window(context& ctx) {
@@ -333,6 +412,10 @@ const std::vector<scenario> scenarios = {
     {"large", "a whole run beside cat + fsync at --large-mb", large},
     {"dated", "a table with dated lines beside the plain one; its peak memory on 10 MiB and 1 GiB",
      dated},
+    {"learning",
+     "zelmora-tag --learn on 64 MiB and --large-mb (up to 1 GiB) of the same 100,000 "
+     "stations",
+     learning},
     {"window", "the window's run beside zelmora-tag's (the window's own benchmark)", window},
 };
 
