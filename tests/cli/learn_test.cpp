@@ -262,6 +262,67 @@ TEST_P(TagWithAdditions, programsTable_additionsAheadOfIt) {
 INSTANTIATE_TEST_SUITE_P(Cli, TagWithAdditions, ::testing::ValuesIn(additions_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --check-table without FILE checks the program's table and then the
+// user's additions, their lines named with their file.
+struct CheckBothCase {
+    const char* name;
+    const char* additions; // null: none
+    bool named;            // --check-table FILE naming the program's table
+    int status;
+    std::vector<std::string> says; // "LOCAL" stands for the additions' name
+    bool summary_of_additions;
+};
+
+const CheckBothCase check_both_cases[] = {
+    {"noAdditions_tableAlone", nullptr, false, 0, {}, false},
+    {"additionsCurrent_bothCounted",
+     "RK3ZZB=MO-08\r\n",
+     false,
+     0,
+     {"LOCAL: 1 entries: 1 current"},
+     true},
+    {"additionsOfNoDistrict_namedWithTheirFile",
+     "# mine\r\nRK3ZZB=MO-99\r\n",
+     false,
+     6,
+     {"LOCAL: line 2: RK3ZZB=MO-99: ", "LOCAL: 1 entries: 0 current"},
+     true},
+    {"additionsOnlyRemarks_noFault", "# nothing yet\r\n", false, 0, {"LOCAL: 0 entries"}, true},
+    {"programsTableNamed_additionsChecked", "RK3ZZB=MO-99\r\n", true, 6, {"LOCAL: line 1: "}, true},
+};
+
+class CheckBoth : public Learn, public ::testing::WithParamInterface<CheckBothCase> {};
+
+TEST_P(CheckBoth, programsTable_thenTheAdditions) {
+    const CheckBothCase& c = GetParam();
+    const std::string table = dir.file("rda.txt");
+    write_file(table, "UA3AAA=MO-13\r\n");
+    if (c.additions)
+        write_file(local, c.additions);
+    const auto o = c.named ? run({"--check-table", table}) : run({"--check-table"});
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_TRUE(o.out.starts_with(shown(table) + ": 1 entries: 1 current")) << o.out;
+    for (std::string part : c.says) {
+        part.replace(0, 5, shown(local));
+        EXPECT_TRUE(contains(o.out, part)) << part << "\n" << o.out;
+    }
+    EXPECT_EQ(contains(o.out, shown(local) + ": "), c.summary_of_additions) << o.out;
+    EXPECT_EQ(read_file(table), "UA3AAA=MO-13\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CheckBoth, ::testing::ValuesIn(check_both_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another table named by --check-table is checked alone.
+TEST_F(Learn, checkTableOfAnotherFile_additionsNotChecked) {
+    write_file(local, "RK3ZZB=MO-99\r\n");
+    const std::string other = dir.file("club.txt");
+    write_file(other, "UA3AAA=MO-13\r\n");
+    const auto o = run({"--check-table", other});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_FALSE(contains(o.out, shown(local))) << o.out;
+}
+
 // A new user without a table: one log teaches the table, a second is
 // tagged with it.
 TEST_F(Learn, learnedIntoAdditions_tagsTheNextLog) {
