@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs.h"
 
+#include "fileio/paths.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -57,13 +59,17 @@ QPushButton* addPlainButton(QMessageBox& box, const QString& text, QMessageBox::
     return button;
 }
 
-// A piece of `word` no wider than `limit`: a long path breaks after a '/'
-// where one fits, else wherever the limit falls.
+// A piece of `word` no wider than `limit`: a long path breaks after a
+// separator of folders ('/', and '\\' on Windows) where one fits, else
+// wherever the limit falls, inside a name too.
 qsizetype fittingLength(const QFontMetrics& metrics, const QString& word, int limit) {
     qsizetype fit = 1;
     while (fit < word.size() && metrics.horizontalAdvance(word.left(fit + 1)) <= limit)
         ++fit;
-    const qsizetype slash = word.lastIndexOf(QLatin1Char('/'), fit - 1);
+    qsizetype slash = fit - 1;
+    while (slash > 0 && !(word[slash].unicode() < 0x80 &&
+                          fileio::is_separator(static_cast<char>(word[slash].unicode()))))
+        --slash;
     return slash > 0 && slash + 1 < fit ? slash + 1 : fit;
 }
 

@@ -3,7 +3,7 @@
 
 #include "dialogs.h"
 #include "exceptionbox.h"
-#include "startup.h"
+#include "resources.h"
 
 #include "fileio/paths.h"
 #include "shell/texts.h"
@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,15 +107,9 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                              Qt::MSWindowsFixedSizeDialogHint) {
     setWindowTitle(design(shell::text::window_title));
-    // One font for the whole program: the desktop's UI family (Tahoma on
-    // Windows, which the layout was drawn with) at the 8 points the fixed
-    // layout was drawn for. Menus, message boxes and the file dialog take
-    // the application's font, so it is set there.
-    QFont font = QApplication::font();
-#ifdef Q_OS_WIN
-    font.setFamily(QStringLiteral("Tahoma"));
-#endif
-    font.setPointSize(8);
+    // One font for the whole program. Menus, message boxes and the file
+    // dialog take the application's font, so it is set there.
+    const QFont font = ProgramFont(QApplication::font(), QFontDatabase::families());
     QApplication::setFont(font);
     setFont(font);
     auto* client = new QWidget(this);

@@ -10,9 +10,36 @@
 
 namespace fileio {
 
+// The separator of the system's own names: '\\' on Windows, '/' elsewhere.
+// Names that the program makes itself use it; names it is given may also
+// hold '/' on Windows, which every function here takes as well.
+#ifdef _WIN32
+inline constexpr char separator = '\\';
+#else
+inline constexpr char separator = '/';
+#endif
+
+// Whether `c` ends a folder in a name: '/', and on Windows '\\' too.
+constexpr bool is_separator(char c) {
+    return c == '/' || c == separator;
+}
+
 // The folder part of `path`, trailing separator included ('/', and on
 // Windows '\\' and a drive's "C:" too); empty for a bare name.
 std::string folder_of(const std::string& path);
+
+// The file name of `path`: what follows its folder part (all of a bare
+// name; empty for a name that ends in a separator).
+inline std::string file_name_of(const std::string& path) {
+    return path.substr(folder_of(path).size());
+}
+
+// `folder` with a separator at its end, unless it is empty or has one.
+inline std::string with_separator(std::string folder) {
+    if (!folder.empty() && !is_separator(folder.back()))
+        folder += separator;
+    return folder;
+}
 
 // Whether `a` and `b`, two names in one folder, name the same file: byte for
 // byte on POSIX; on Windows in any letter case, as its file systems compare

@@ -9,24 +9,12 @@ namespace settings {
 
 namespace {
 
-#ifdef _WIN32
-constexpr char separator = '\\';
-#else
-constexpr char separator = '/';
-#endif
-
-std::string with_slash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/' && folder.back() != separator)
-        folder += separator;
-    return folder;
-}
-
 // The XDG base folder: the variable when it holds an absolute path, else
 // the fallback under the home folder.
 std::string base_folder(const char* variable, const std::string& home, const char* fallback) {
     if (variable && variable[0] == '/')
-        return with_slash(variable);
-    return with_slash(home) + fallback;
+        return fileio::with_separator(variable);
+    return fileio::with_separator(home) + fallback;
 }
 
 // The user's own additions beside the table the update writes.
@@ -41,7 +29,7 @@ std::string home_folder(const char* home) {
 } // namespace
 
 locations portable_locations(std::string folder) {
-    folder = with_slash(std::move(folder));
+    folder = fileio::with_separator(std::move(folder));
     locations where;
     where.config = folder + "Config.ini";
     where.table = folder + "rda.txt";
@@ -67,7 +55,7 @@ locations installed_locations(const xdg_environment& environment, const std::str
 }
 
 locations roaming_locations(const std::string& appdata, const std::string& shipped) {
-    const std::string folder = with_slash(appdata) + "Zelmora" + separator;
+    const std::string folder = fileio::with_separator(appdata) + "Zelmora" + fileio::separator;
     locations where;
     where.installed = true;
     where.config = folder + "Config.ini";

@@ -37,10 +37,6 @@ std::int32_t caption_language() {
     return LangIndex == 1 ? 1 : 0;
 }
 
-std::string file_name_of(const std::string& path) {
-    return path.substr(fileio::folder_of(path).size());
-}
-
 // The most lines a message box shows; a longer text goes into a report.
 constexpr std::size_t report_box_lines = 25;
 
@@ -210,7 +206,7 @@ void application::open_click() {
 }
 
 void application::file_given(const std::string& name, bool dropped) {
-    if (dropped && file_name_of(name) == "rda.txt") {
+    if (dropped && fileio::file_name_of(name) == "rda.txt") {
         install_table(name);
         return;
     }

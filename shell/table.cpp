@@ -37,7 +37,7 @@ std::string table_status(std::int32_t language, const std::string& path, std::si
                          std::optional<std::int64_t> modified) {
     if (entries == 0)
         return std::string(tr(language, text::status_no_table));
-    const std::string name = path.substr(fileio::folder_of(path).size());
+    const std::string name = fileio::file_name_of(path);
     std::string date = "?";
     if (modified) {
         const std::int64_t local = *modified + settings::current_utc_offset();

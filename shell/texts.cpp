@@ -2,6 +2,7 @@
 #include "texts.h"
 
 #include "common/ascii.h"
+#include "fileio/paths.h"
 
 #include <cstdio>
 
@@ -133,13 +134,7 @@ std::string completion_time(std::int32_t language, int seconds, int milliseconds
 }
 
 std::string default_title(std::string_view executable_name) {
-#ifdef _WIN32
-    const std::size_t slash = executable_name.find_last_of("/\\");
-#else
-    const std::size_t slash = executable_name.find_last_of('/');
-#endif
-    std::string title(slash == std::string_view::npos ? executable_name
-                                                      : executable_name.substr(slash + 1));
+    std::string title = fileio::file_name_of(std::string(executable_name));
     const std::size_t stop = title.find('.');
     if (stop != std::string::npos)
         title.resize(stop);

@@ -2,8 +2,9 @@
 // The main window driven headless: start-up, languages, message boxes, the
 // open dialog and the Start command, re-entrant events during a run included.
 #include "gui_support.h"
-#include "startup.h"
+#include "resources.h"
 
+#include "fileio/paths.h"
 #include "processing/hashmapper.h"
 #include "processing/rda.h"
 #include "settings/config.h"
@@ -15,7 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -664,6 +665,55 @@ TEST_F(Window, realOkBox_noIconsLineBreakAndEscapeGivesOk) {
     EXPECT_TRUE(driver.done());
 }
 
+// A path longer than a line breaks after a separator of the system's names
+// ('\\' on Windows), and a name longer than a line anywhere inside it; no
+// character is lost.
+TEST_F(Window, realBox_longPath_wrapsAfterSeparatorsAndInsideLongNames) {
+    realBoxes = true;
+    start();
+    const std::string sep(1, fileio::separator);
+    std::string path;
+    for (int i = 0; i < 6; ++i)
+        path += sep + "folder_of_the_logs_number_" + std::to_string(i);
+    const std::string name = std::string(200, 'n') + ".adi";
+    path += sep + name;
+    ModalDriver driver;
+    QStringList lines;
+    driver.onNext<QMessageBox>([&](QMessageBox* box) {
+        lines = box->text().split(QLatin1Char('\n'));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    form->show_box(path, "Warning!", shell::box_kind::ok);
+    ASSERT_TRUE(driver.done());
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_EQ(lines.join(QString()).toStdString(), path);
+    // Every line of the folders ends after a separator; the long name is cut
+    // inside itself.
+    qsizetype folders = 0;
+    while (folders < lines.size() && !lines[folders].contains(QString(20, QLatin1Char('n'))))
+        ++folders;
+    ASSERT_GT(folders, 0);
+    for (qsizetype i = 0; i < folders; ++i)
+        EXPECT_TRUE(lines[i].endsWith(QString::fromStdString(sep))) << lines[i].toStdString();
+    EXPECT_GT(lines.size() - folders, 1);
+}
+
+// The one font: 8 points; on Windows Tahoma where it is installed, else the
+// system's UI font as it stands.
+TEST_F(Window, programFont_tahomaOnlyWhereInstalled) {
+    QFont system(QStringLiteral("System UI Face"), 11);
+    const QFont without = ProgramFont(system, {QStringLiteral("Arial")});
+    EXPECT_EQ(without.family(), QStringLiteral("System UI Face"));
+    EXPECT_EQ(without.pointSize(), 8);
+    const QFont with = ProgramFont(system, {QStringLiteral("Arial"), QStringLiteral("Tahoma")});
+#ifdef _WIN32
+    EXPECT_EQ(with.family(), QStringLiteral("Tahoma"));
+#else
+    EXPECT_EQ(with.family(), QStringLiteral("System UI Face"));
+#endif
+    EXPECT_EQ(with.pointSize(), 8);
+}
+
 TEST_F(Window, realYesNoBox_escapeAndCloseRefused_buttonsAnswer) {
     realBoxes = true;
     start();
@@ -858,7 +908,12 @@ TEST_F(Window, districtsItem_inTableMenu_showsSummaryThenLongOneInReport) {
         auto* view = dialog->findChild<QPlainTextEdit*>();
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(view->isReadOnly());
-        EXPECT_TRUE(QFontInfo(view->font()).fixedPitch());
+        // Monospaced: every glyph as wide as the next (Qt's fixed-pitch
+        // flag is not set by every such font, Noto Sans Mono for one).
+        const QFontMetrics metrics(view->font());
+        for (QChar glyph : QStringLiteral("iW.M0 -"))
+            EXPECT_EQ(metrics.horizontalAdvance(glyph), metrics.horizontalAdvance(QLatin1Char('x')))
+                << QString(glyph).toStdString();
         EXPECT_EQ(view->document()->blockCount(), 41);
         EXPECT_TRUE(view->toPlainText().startsWith(
             QStringLiteral("40 RDA districts worked in 40 contacts\n")));

@@ -8,7 +8,7 @@
 #include "exceptionbox.h"
 #include "mainform.h"
 #include "shell/application.h"
-#include "startup.h"
+#include "resources.h"
 
 #include "support/environment.h"
 #include "support/tempdir.h"

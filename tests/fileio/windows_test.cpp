@@ -233,6 +233,17 @@ TEST(Paths, folderOf_windowsSeparatorsAndDrives) {
     EXPECT_EQ(fileio::executable_folder().back(), '\\');
 }
 
+TEST(Paths, fileNameOfAndWithSeparator_bothSeparatorsAndDrives) {
+    EXPECT_EQ(fileio::separator, '\\');
+    EXPECT_EQ(fileio::file_name_of("C:\\log\\my.adi"), "my.adi");
+    EXPECT_EQ(fileio::file_name_of("C:/log/my.adi"), "my.adi");
+    EXPECT_EQ(fileio::file_name_of("C:my.adi"), "my.adi");
+    EXPECT_EQ(fileio::file_name_of("my.adi"), "my.adi");
+    EXPECT_EQ(fileio::with_separator("C:\\log"), "C:\\log\\");
+    EXPECT_EQ(fileio::with_separator("C:/log/"), "C:/log/");
+    EXPECT_EQ(fileio::with_separator("C:\\log\\"), "C:\\log\\");
+}
+
 // While it is written, the temporary file cannot be opened or deleted by
 // anyone else.
 TEST(Replacement, tempWhileWritten_noOneElseOpensOrDeletesIt) {
