@@ -12,7 +12,9 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,6 +24,8 @@
 namespace {
 
 std::deque<shell::box_answer> answers;
+std::deque<int> choices;
+std::deque<std::optional<QString>> addresses;
 std::deque<QString> fileNames;
 std::vector<ShownBox> record;
 bool recording = false;
@@ -175,6 +179,102 @@ shell::box_answer Dialogs::messageBox(const QString& text, const QString& captio
     return box.clickedButton() == yes ? box_answer::yes : box_answer::no;
 }
 
+int Dialogs::choiceBox(const QString& text, const QString& caption,
+                       const std::vector<QString>& buttons) {
+    if (recording)
+        record.push_back({text, caption, shell::box_kind::ok});
+    if (!choices.empty()) {
+        const int index = choices.front();
+        choices.pop_front();
+        return index;
+    }
+    if (!answers.empty()) {
+        answers.pop_front();
+        return -1;
+    }
+    Box box(true);
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    box.setIcon(QMessageBox::NoIcon);
+    std::vector<QPushButton*> pressed;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        pressed.push_back(addPlainButton(box, buttons[i],
+                                         i + 1 == buttons.size() ? QMessageBox::RejectRole
+                                                                 : QMessageBox::AcceptRole));
+    if (!pressed.empty()) {
+        box.setDefaultButton(pressed.front());
+        box.setEscapeButton(pressed.back());
+    }
+    layOutText(box);
+    box.exec();
+    for (std::size_t i = 0; i + 1 < pressed.size(); ++i)
+        if (box.clickedButton() == pressed[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool Dialogs::settings(shell::settings_form& form) {
+    if (!addresses.empty()) {
+        const std::optional<QString> address = addresses.front();
+        addresses.pop_front();
+        if (!address || !form.check(address->toStdString()).empty())
+            return false;
+        form.url = address->toStdString();
+        return true;
+    }
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("SettingsDialog"));
+    dialog.setWindowTitle(QString::fromStdString(form.caption));
+    auto* label = new QLabel(QString::fromStdString(form.url_label), &dialog);
+    auto* field = new QLineEdit(QString::fromStdString(form.url), &dialog);
+    field->setObjectName(QStringLiteral("UrlEdit"));
+    label->setBuddy(field);
+    auto* hint = new QLabel(
+        QString::fromStdString(form.hint).replace(QLatin1String("\r\n"), QLatin1String("\n")),
+        &dialog);
+    hint->setTextFormat(Qt::PlainText);
+    hint->setWordWrap(true);
+    auto* problem = new QLabel(&dialog);
+    problem->setObjectName(QStringLiteral("UrlProblem"));
+    problem->setTextFormat(Qt::PlainText);
+    problem->setWordWrap(true);
+    QPalette red = problem->palette();
+    red.setColor(QPalette::WindowText, Qt::darkRed);
+    problem->setPalette(red);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* save =
+        buttons->addButton(QString::fromStdString(form.save), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel =
+        buttons->addButton(QString::fromStdString(form.cancel), QDialogButtonBox::RejectRole);
+    for (QPushButton* button : {save, cancel})
+        button->setIcon(QIcon());
+    save->setDefault(true);
+    // Save is refused with the reason until the address passes the check.
+    const auto why = [&form, field] { return form.check(field->text().toStdString()); };
+    problem->setText(QString::fromStdString(why()));
+    QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
+        const std::string reason = why();
+        problem->setText(QString::fromStdString(reason));
+        if (reason.empty())
+            dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(field);
+    layout->addWidget(hint);
+    layout->addWidget(problem);
+    layout->addWidget(buttons);
+    const QFontMetrics metrics(field->font());
+    field->setMinimumWidth(metrics.averageCharWidth() * 60);
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    form.url = field->text().toStdString();
+    return true;
+}
+
 void Dialogs::report(const QString& text, const QString& caption, const QString& ok) {
     if (recording)
         record.push_back({text, caption, shell::box_kind::ok});
@@ -223,6 +323,14 @@ void Dialogs::setNextAnswer(shell::box_answer answer) {
     answers.push_back(answer);
 }
 
+void Dialogs::setNextChoice(int index) {
+    choices.push_back(index);
+}
+
+void Dialogs::setNextAddress(std::optional<QString> address) {
+    addresses.push_back(std::move(address));
+}
+
 void Dialogs::setNextFileName(const QString& name) {
     fileNames.push_back(name);
 }
@@ -237,6 +345,8 @@ const std::vector<ShownBox>& Dialogs::shown() {
 
 void Dialogs::reset() {
     answers.clear();
+    choices.clear();
+    addresses.clear();
     fileNames.clear();
     record.clear();
 }

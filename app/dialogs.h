@@ -7,6 +7,7 @@
 #include "shell/port.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 class QFileDialog;
@@ -37,6 +38,18 @@ public:
     // answer closes it at once; recording records it as an OK box.
     static void report(const QString& text, const QString& caption, const QString& ok);
 
+    // A modal box with `buttons` of its own, the last a Cancel that Esc and
+    // the title bar also give: the index of the button pressed, -1 for the
+    // Cancel. A queued choice answers it; a queued answer closes it as Esc.
+    static int choiceBox(const QString& text, const QString& caption,
+                         const std::vector<QString>& buttons);
+
+    // The settings dialog: its texts and the address from `form`, modal, Esc
+    // cancels. Save keeps it open with form.check's reason until the
+    // address passes; true with form.url set when saved. A queued address
+    // answers it (an empty optional cancels).
+    static bool settings(shell::settings_form& form);
+
     // Runs `dialog` modally; true when the user confirmed a file.
     static bool openFile(QFileDialog& dialog, QString& chosen);
 
@@ -45,6 +58,8 @@ public:
     // dialog (an empty name cancels it). While recording is on, every box is
     // recorded, hooked or real.
     static void setNextAnswer(shell::box_answer answer);
+    static void setNextChoice(int index);
+    static void setNextAddress(std::optional<QString> address);
     static void setNextFileName(const QString& name);
     static void setRecording(bool on);
     static const std::vector<ShownBox>& shown();

@@ -2,7 +2,9 @@
 #include "exceptionbox.h"
 
 #include "dialogs.h"
+#include "mainform.h"
 
+#include "shell/application.h"
 #include "shell/texts.h"
 
 #include <QCoreApplication>
@@ -11,8 +13,13 @@ void ShowExceptionBox(const QString& text, const QString& caption) {
     Dialogs::messageBox(text, caption, shell::box_kind::error, {QStringLiteral("OK"), {}, {}});
 }
 
-void ShowException(const QString& message) {
+void ShowException(std::exception_ptr failure) {
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
-    ShowExceptionBox(QString::fromStdString(shell::exception_text(message.toStdString())),
-                     QString::fromStdString(shell::default_title(executable)));
+    if (MainForm) {
+        MainForm->application().exception(failure, executable);
+        return;
+    }
+    ShowExceptionBox(
+        QString::fromStdString(shell::exception_text(shell::exception_message(LangIndex, failure))),
+        QString::fromStdString(shell::exception_caption(LangIndex, executable)));
 }

@@ -9,17 +9,16 @@
 
 // Error icon, OK, `text` as it stands, `caption`.
 void ShowExceptionBox(const QString& text, const QString& caption);
-// The box for `message`, titled after this program.
-void ShowException(const QString& message);
+// The box for `failure` in the program's language, titled after this
+// program; through the window's layer while there is one.
+void ShowException(std::exception_ptr failure);
 
 // Runs a handler so that nothing it throws reaches Qt's event loop: what
 // escapes is shown in the exception box and the program goes on.
 template <class Handler> void Guarded(Handler&& handler) noexcept {
     try {
         handler();
-    } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
     } catch (...) {
-        ShowException(QString());
+        ShowException(std::current_exception());
     }
 }

@@ -12,6 +12,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -25,9 +26,12 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QUrl>
 
 TMainForm* MainForm = nullptr;
@@ -84,6 +88,20 @@ QString droppedFile(const QMimeData* data) {
 http::work_mode mode(TWorkMode m) {
     return m == wmRead ? http::work_mode::read : http::work_mode::write;
 }
+
+// The menu bar's style with Alt navigation on every system: Alt alone
+// highlights the first menu and F10 opens it, as on Windows, whatever the
+// desktop's style says (Fusion's says no).
+class MenuKeysStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == QStyle::SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 
 QFileDialog* fileDialog(QWidget* owner, const QString& suffix) {
     auto* dialog = new QFileDialog(owner);
@@ -150,19 +168,28 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     // desktop's fonts at 8 points.
     UpdateBtn->setGeometry(10, 60, updateWidth, 25);
 
-    for (QPushButton* button : {Open1Btn, StartBtn, UpdateBtn}) {
+    // Under Open, where nothing else is: seen only while work is under way.
+    CancelBtn = new QPushButton(design(shell::text::cancel), client);
+    CancelBtn->setGeometry(450, 60, 75, 25);
+    CancelBtn->setToolTip(QStringLiteral("Esc"));
+    CancelBtn->hide();
+
+    for (QPushButton* button : {Open1Btn, StartBtn, UpdateBtn, CancelBtn}) {
         button->setAutoDefault(true);
         button->setFocusPolicy(Qt::StrongFocus);
     }
     setTabOrder(Open1Btn, StartBtn);
     setTabOrder(StartBtn, UpdateBtn);
+    setTabOrder(UpdateBtn, CancelBtn);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFixedHeight(statusHeight);
     auto* copyright = new QLabel(design(shell::text::copyright), StatusBar1);
     copyright->setAlignment(Qt::AlignCenter);
-    copyright->setFixedWidth(300);
+    // As wide as its text: the rest is the table's, whose panel may name why
+    // a file is no table.
+    copyright->setFixedWidth(copyright->fontMetrics().horizontalAdvance(copyright->text()) + 16);
     TablePanel = new QLabel(StatusBar1);
     TablePanel->setAlignment(Qt::AlignCenter);
     TablePanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -171,6 +198,7 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     setStatusBar(StatusBar1);
 
     MainMenu = new QMenuBar(this);
+    MainMenu->setStyle(new MenuKeysStyle(QApplication::style()->name()));
     Language1 = MainMenu->addMenu(design(shell::text::language_menu));
     // One choice of two, drawn as such.
     languages = new QActionGroup(this);
@@ -186,10 +214,29 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     Table1 = MainMenu->addMenu(QString());
     sLoadTable = Table1->addAction(QString());
     sDistricts = Table1->addAction(QString());
+    Table1->addSeparator();
+    sSettings = Table1->addAction(QString());
     Help1 = MainMenu->addMenu(QString());
     sAbout = Help1->addAction(QString());
     sManual = Help1->addAction(QString());
+    sManual->setShortcut(QKeySequence::HelpContents);
     setMenuBar(MainMenu);
+
+    // What would start other work or open a dialog that holds it.
+    busyControls = {Open1Btn, StartBtn, UpdateBtn};
+    busyActions = {sLoadTable, sDistricts, sSettings, sAbout};
+
+    // Ctrl+O as Open; F10 opens the first menu (Alt alone highlights it).
+    auto* openKey = new QShortcut(QKeySequence::Open, this);
+    connect(openKey, &QShortcut::activated, this, [this] {
+        if (Open1Btn->isEnabled())
+            Open1Btn->click();
+    });
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        MainMenu->setFocus(Qt::MenuBarFocusReason);
+        MainMenu->setActiveAction(Language1->menuAction());
+    });
 
     connect(Open1Btn, &QPushButton::clicked, this,
             [this] { Guarded([this] { Open1BtnClick(Open1Btn); }); });
@@ -197,6 +244,10 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
             [this] { Guarded([this] { StartBtnClick(StartBtn); }); });
     connect(UpdateBtn, &QPushButton::clicked, this,
             [this] { Guarded([this] { UpdateBtnClick(UpdateBtn); }); });
+    connect(CancelBtn, &QPushButton::clicked, this,
+            [this] { Guarded([this] { CancelBtnClick(CancelBtn); }); });
+    connect(sSettings, &QAction::triggered, this,
+            [this] { Guarded([this] { sSettingsClick(sSettings); }); });
     connect(sRussian, &QAction::triggered, this,
             [this] { Guarded([this] { sRussianClick(sRussian); }); });
     connect(sEnglish, &QAction::triggered, this,
@@ -210,6 +261,8 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     connect(sManual, &QAction::triggered, this,
             [this] { Guarded([this] { sManualClick(sManual); }); });
 
+    // The exception box is titled after the running program.
+    environment.executable = QCoreApplication::applicationFilePath().toStdString();
     layer = std::make_unique<shell::application>(*this, std::move(environment));
     // The texts of the design language until the window is shown.
     set_captions(shell::captions{});
@@ -335,6 +388,14 @@ void TMainForm::sDistrictsClick(QObject*) {
     layer->districts_click();
 }
 
+void TMainForm::sSettingsClick(QObject*) {
+    layer->settings_click();
+}
+
+void TMainForm::CancelBtnClick(QObject*) {
+    layer->cancel();
+}
+
 void TMainForm::sAboutClick(QObject*) {
     layer->about_click();
 }
@@ -352,6 +413,32 @@ shell::box_answer TMainForm::show_box(const std::string& message, const std::str
         {text(texts.button_ok), text(texts.button_yes), text(texts.button_no)});
 }
 
+int TMainForm::show_choice(const std::string& message, const std::string& caption,
+                           const std::vector<std::string>& buttons) {
+    std::vector<QString> labels;
+    for (const std::string& button : buttons)
+        labels.push_back(text(button));
+    return Dialogs::choiceBox(text(message), text(caption), labels);
+}
+
+void TMainForm::set_activity(const std::string& line) {
+    // Over the status bar's panels while work is under way, right below
+    // the bar; the panels come back when it is cleared.
+    if (line.empty())
+        StatusBar1->clearMessage();
+    else
+        StatusBar1->showMessage(text(line));
+}
+
+bool TMainForm::edit_settings(shell::settings_form& form) {
+    return Dialogs::settings(form);
+}
+
+bool TMainForm::open_document(const std::string& path) {
+    // The desktop's browser or viewer, started beside the program.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(shownName(path)));
+}
+
 void TMainForm::set_captions(const shell::captions& c) {
     texts = c;
     if (texts.button_ok.empty()) {
@@ -366,18 +453,25 @@ void TMainForm::set_captions(const shell::captions& c) {
     Open1Btn->setText(text(c.open));
     UpdateBtn->setText(text(c.update));
     StartBtn->setText(text(c.start));
+    CancelBtn->setText(text(c.cancel));
     Label->adjustSize();
     if (c.language == 0 || c.language == 1) {
         sRussian->setChecked(c.language == 0);
         sEnglish->setChecked(c.language == 1);
     }
     UseQtTranslations(c.language);
+    Language1->setTitle(text(c.language_menu));
     Table1->setTitle(text(c.table_menu));
     sLoadTable->setText(text(c.load_table));
     sDistricts->setText(text(c.districts));
+    sSettings->setText(text(c.settings));
     Help1->setTitle(text(c.help_menu));
     sAbout->setText(text(c.about));
     sManual->setText(text(c.manual));
+    // The menu bar takes its titles' new mnemonics when it lays them out,
+    // which it would do at its next repaint: at once, so that the keys of
+    // the new language work from now on.
+    MainMenu->actionGeometry(Language1->menuAction());
     TablePanel->setText(text(c.table_status));
     const QString all = text(c.filter_all) + QStringLiteral(" (*)");
     ADIOpenDialog->setNameFilters({text(c.filter_logs) + QStringLiteral(" (*.adi *.adif)"), all});
@@ -404,11 +498,13 @@ void TMainForm::process_events() {
 void TMainForm::set_busy(bool on) {
     if (on && !busyShown)
         focusBeforeBusy = focusWidget();
-    for (QWidget* control : {static_cast<QWidget*>(Open1Btn), static_cast<QWidget*>(StartBtn),
-                             static_cast<QWidget*>(UpdateBtn)})
+    for (QWidget* control : busyControls)
         control->setEnabled(!on);
-    sLoadTable->setEnabled(!on);
-    sDistricts->setEnabled(!on);
+    for (QAction* action : busyActions)
+        action->setEnabled(!on);
+    CancelBtn->setVisible(on);
+    if (on)
+        CancelBtn->setFocus();
     if (on && !busyShown)
         QApplication::setOverrideCursor(Qt::BusyCursor);
     if (!on && busyShown)

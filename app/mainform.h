@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -51,6 +52,8 @@ public:
     QProgressBar* ProgressBar;
     QPushButton* StartBtn;
     QPushButton* UpdateBtn;
+    // Shown while a run or a request is under way; does what Escape does.
+    QPushButton* CancelBtn;
     QStatusBar* StatusBar1;
     QMenuBar* MainMenu;
     QMenu* Language1;
@@ -59,6 +62,7 @@ public:
     QMenu* Table1;
     QAction* sLoadTable;
     QAction* sDistricts;
+    QAction* sSettings;
     QMenu* Help1;
     QAction* sAbout;
     QAction* sManual;
@@ -77,6 +81,8 @@ public:
     void sEnglishClick(QObject* sender);
     void sLoadTableClick(QObject* sender);
     void sDistrictsClick(QObject* sender);
+    void sSettingsClick(QObject* sender);
+    void CancelBtnClick(QObject* sender);
     void sAboutClick(QObject* sender);
     void sManualClick(QObject* sender);
 
@@ -93,6 +99,11 @@ public:
     // The port.
     shell::box_answer show_box(const std::string& text, const std::string& caption,
                                shell::box_kind kind) override;
+    int show_choice(const std::string& text, const std::string& caption,
+                    const std::vector<std::string>& buttons) override;
+    void set_activity(const std::string& line) override;
+    bool edit_settings(shell::settings_form& form) override;
+    bool open_document(const std::string& path) override;
     void set_captions(const shell::captions& texts) override;
     void set_file_box(const std::string& name) override;
     void set_progress_range(int maximum) override;
@@ -115,6 +126,11 @@ protected:
 private:
     // The two language items as one exclusive choice.
     QActionGroup* languages;
+    // What is disabled while a run or a request is under way: everything
+    // that would start another one or open a dialog that holds it. A new
+    // item of that kind is added here.
+    QList<QWidget*> busyControls;
+    QList<QAction*> busyActions;
     // The dialog of a district table file.
     QFileDialog* TableOpenDialog;
     shell::captions texts;

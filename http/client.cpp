@@ -27,6 +27,29 @@ struct url_parts {
     std::string path;
 };
 
+// The kind of a failure that libcurl reports by its code.
+failure failure_of(CURLcode rc) {
+    switch (rc) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return failure::bad_url;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return failure::no_host;
+    case CURLE_COULDNT_CONNECT:
+        return failure::no_connection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return failure::time_limit;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return failure::cut_off;
+    default:
+        return failure::other;
+    }
+}
+
 url_parts split_url(const std::string& url) {
     CURLU* u = curl_url();
     if (u == nullptr)
@@ -45,7 +68,7 @@ url_parts split_url(const std::string& url) {
     curl_free(path);
     curl_url_cleanup(u);
     if (!ok)
-        throw error("bad URL: " + url);
+        throw error("bad URL: " + url, failure::bad_url);
     if (parts.path.empty())
         parts.path = "/";
     return parts;
@@ -311,19 +334,22 @@ void client::impl::perform(exchange& x, const std::string& url) {
         throw cancelled();
     const std::string what = (x.is_get ? "GET " : "HEAD ") + url + ": ";
     if (x.too_large)
-        throw error(what + "body larger than " + std::to_string(x.limit) + " bytes");
+        throw error(what + "body larger than " + std::to_string(x.limit) + " bytes",
+                    failure::too_large, static_cast<long long>(x.limit));
     if (x.bad_length)
-        throw error(what + "unreadable Content-Length");
+        throw error(what + "unreadable Content-Length", failure::bad_length);
     if (rc == CURLE_OPERATION_TIMEDOUT && error_text[0] == '\0')
-        throw error(what + "time limit run out");
+        throw error(what + "time limit run out", failure::time_limit);
     if (rc != CURLE_OK)
-        throw error(what + (error_text[0] ? error_text : curl_easy_strerror(rc)));
+        throw error(what + (error_text[0] ? error_text : curl_easy_strerror(rc)), failure_of(rc),
+                    rc);
     if (!x.reply->head_done())
-        throw error(what + "reply cut off");
+        throw error(what + "reply cut off", failure::cut_off);
     if (x.reply->status() < 200 || x.reply->status() > 299)
-        throw error(what + "status " + std::to_string(x.reply->status()));
+        throw error(what + "status " + std::to_string(x.reply->status()), failure::status,
+                    x.reply->status());
     if (x.reply->redirected())
-        throw error(what + "redirected");
+        throw error(what + "redirected", failure::redirected);
 }
 
 client::client() : impl_(std::make_unique<impl>()) {

@@ -17,18 +17,41 @@
 
 namespace http {
 
+// What kind of failure a request met, for callers that tell it in words of
+// their own: what() is English.
+enum class failure {
+    other,         // code(): libcurl's error code, or 0
+    bad_url,       // the address cannot be requested
+    no_host,       // the host's name is not known (or there is no network)
+    no_connection, // the server cannot be reached or refuses the connection
+    time_limit,    // a time limit ran out
+    status,        // a reply other than 2xx; code(): the status
+    redirected,    // a reply with Location
+    cut_off,       // the reply ended early or the connection broke
+    too_large,     // a body beyond the caller's limit; code(): the limit
+    bad_length,    // a Content-Length that is no plain number
+    cancelled,     // the idle handler stopped the request
+};
+
 // Every failure of a request: a refused or lost connection, an unknown host,
 // a time limit run out, a reply other than 2xx, a redirect, a cut-off body,
 // a body beyond the caller's limit.
 class error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit error(const std::string& what, failure kind = failure::other, long long code = 0)
+        : std::runtime_error(what), kind_(kind), code_(code) {}
+    failure kind() const { return kind_; }
+    long long code() const { return code_; }
+
+private:
+    failure kind_;
+    long long code_;
 };
 
 // The idle handler asked to stop the request.
 class cancelled : public error {
 public:
-    cancelled() : error("request cancelled") {}
+    cancelled() : error("request cancelled", failure::cancelled) {}
 };
 
 enum class work_mode { read, write };

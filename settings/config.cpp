@@ -32,6 +32,12 @@ std::optional<std::string> read_update_url(const std::string& path) {
     return url;
 }
 
+void write_update_url(const std::string& path, const std::string& url) {
+    if (url.find_first_of("\r\n") != std::string::npos)
+        return;
+    inifile(path).write_text("Update", "Url", url);
+}
+
 std::string read_log_folder(const std::string& path) {
     return inifile(path).read_text("General", "LogFolder").value_or(std::string());
 }

@@ -30,6 +30,11 @@ void write_version(const std::string& path, std::int32_t size, std::int32_t date
 // built-in one; nullopt when the key is missing or empty.
 std::optional<std::string> read_update_url(const std::string& path);
 
+// Writes [Update] Url; an empty one stands for the built-in address. An
+// address holding a line end cannot be kept in the file and is not written.
+// Throws write_error when refused.
+void write_update_url(const std::string& path, const std::string& url);
+
 // [General] LogFolder: the folder of the log chosen last; empty when none.
 std::string read_log_folder(const std::string& path);
 

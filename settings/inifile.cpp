@@ -192,7 +192,7 @@ std::optional<std::int32_t> digits_value(std::string_view digits, int base, bool
 } // namespace
 
 write_error::write_error(const std::string& path)
-    : std::runtime_error("Unable to write to " + path) {}
+    : std::runtime_error("Unable to write to " + path), file(path) {}
 
 std::optional<std::string> profile_value(std::string_view contents, std::string_view section,
                                          std::string_view key) {

@@ -16,6 +16,11 @@ namespace settings {
 class write_error : public std::runtime_error {
 public:
     explicit write_error(const std::string& path);
+    // The file that refused the write, as the caller named it.
+    const std::string& path() const { return file; }
+
+private:
+    std::string file;
 };
 
 // The value text of `key` in the first `section` of the INI text `contents`, as

@@ -10,8 +10,11 @@
 #include "processing/hashmapper.h"
 #include "processing/run.h"
 #include "settings/config.h"
+#include "settings/inifile.h"
 #include "update/http_transport.h"
 
+#include <chrono>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -37,6 +40,10 @@ std::int32_t caption_language() {
     return LangIndex == 1 ? 1 : 0;
 }
 
+std::string str(std::string_view text) {
+    return std::string(text);
+}
+
 // The most lines a message box shows; a longer text goes into a report.
 constexpr std::size_t report_box_lines = 25;
 
@@ -51,17 +58,83 @@ std::size_t line_count(const std::string& text) {
 // What zelmora-tag --districts prints, in the language, its lines ending
 // with CR LF like every box's.
 std::string districts_text(std::int32_t language, const processing::district_summary& summary) {
-    std::string out =
-        fill(tr(language, text::districts_total),
-             {std::to_string(summary.districts()), std::to_string(summary.contacts())});
+    const bool english = language != 0;
+    const auto number = [language](std::uint64_t n) { return grouped(language, n); };
+    std::string out = english
+                          ? fill(tr(language, text::districts_total),
+                                 {counted(language, text::noun_rda_districts, summary.districts()),
+                                  counted(language, text::noun_contacts, summary.contacts())})
+                          : fill(tr(language, text::districts_total),
+                                 {number(summary.districts()), number(summary.contacts())});
     for (const processing::district_summary::oblast& o : summary.oblasts())
-        out += "\r\n" +
-               fill(tr(language, text::districts_oblast),
-                    {o.code, o.name, std::to_string(o.districts), std::to_string(o.contacts)});
+        out += "\r\n" + (english ? fill(tr(language, text::districts_oblast),
+                                        {o.code, o.name,
+                                         counted(language, text::noun_districts, o.districts),
+                                         counted(language, text::noun_contacts, o.contacts)})
+                                 : fill(tr(language, text::districts_oblast),
+                                        {o.code, o.name, number(o.districts), number(o.contacts)}));
     if (summary.not_counted() > 0)
-        out += "\r\n" + fill(tr(language, text::districts_not_counted),
-                             {std::to_string(summary.not_counted())});
+        out +=
+            "\r\n" + fill(tr(language, text::districts_not_counted),
+                          {english ? counted(language, text::noun_contacts, summary.not_counted())
+                                   : number(summary.not_counted())});
     return out;
+}
+
+// The host (and port) of an http address, for the line by the bar.
+std::string host_of(const std::string& url) {
+    std::string rest = url.substr(std::min(url.size(), url.find("://") + 3));
+    return rest.substr(0, rest.find('/'));
+}
+
+// The host alone, for the reason of an unknown host.
+std::string name_of_host(const std::string& url) {
+    std::string host = host_of(url);
+    if (!host.empty() && host.front() == '[')
+        return host.substr(0, host.find(']') + 1);
+    return host.substr(0, host.find(':'));
+}
+
+// Why a request failed, in the language.
+std::string request_reason(std::int32_t l, const update::result& r, const std::string& url) {
+    switch (r.failure) {
+    case http::failure::no_host:
+        return fill(tr(l, text::net_no_host), {name_of_host(url)});
+    case http::failure::no_connection:
+    case http::failure::cancelled:
+        return str(tr(l, text::net_no_connection));
+    case http::failure::time_limit:
+        return str(tr(l, text::net_time_limit));
+    case http::failure::status:
+        if (r.failure_code == 404)
+            return str(tr(l, text::net_not_found));
+        return fill(tr(l, text::net_status), {std::to_string(r.failure_code)});
+    case http::failure::redirected:
+        return str(tr(l, text::net_redirected));
+    case http::failure::cut_off:
+        return str(tr(l, text::net_cut_off));
+    case http::failure::too_large: {
+        const std::uint64_t limit = static_cast<std::uint64_t>(r.failure_code);
+        const std::string size = limit % (1u << 20) == 0
+                                     ? grouped(l, limit >> 20) + (l == 0 ? " МиБ" : " MiB")
+                                     : grouped(l, limit);
+        return fill(tr(l, text::net_too_large), {size});
+    }
+    case http::failure::bad_length:
+        return str(tr(l, text::net_bad_length));
+    case http::failure::bad_url:
+        return str(tr(l, text::net_bad_url));
+    case http::failure::other:
+        break;
+    }
+    if (r.failure_code != 0)
+        return fill(tr(l, text::net_other), {std::to_string(r.failure_code)});
+    return str(tr(l, text::net_no_connection));
+}
+
+int milliseconds_of(std::chrono::steady_clock::duration d) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    return static_cast<int>(ms < 0 ? 0 : ms);
 }
 
 } // namespace
@@ -85,6 +158,16 @@ application::~application() {
     }
 }
 
+template <class Work> void application::guarded(Work&& work) {
+    try {
+        work();
+    } catch (const settings::write_error&) {
+        exception(std::current_exception(), env.executable);
+    } catch (const bad_update_url&) {
+        exception(std::current_exception(), env.executable);
+    }
+}
+
 void application::show() {
     if (shown)
         return;
@@ -100,11 +183,25 @@ void application::show() {
     StoredSize = stored.size;
     StoredDate = stored.date;
     log_folder = settings::read_log_folder(env.files.config);
-    apply_language();
+    guarded([this] { apply_language(); });
 }
 
 bool application::close_requested() {
     if (busy()) {
+        if (now == activity::closing || asking_close)
+            return false;
+        // Asked first: the work is stopped only when the user says so. With
+        // no boxes at all it stops at once, as the close asks.
+        if (shows_boxes()) {
+            asking_close = true;
+            const box_answer answer =
+                message(str(tr(LangIndex, now == activity::running ? text::close_running
+                                                                   : text::close_requesting)),
+                        caption(false), box_kind::yes_no);
+            asking_close = false;
+            if (answer != box_answer::yes || !busy())
+                return false;
+        }
         now = activity::closing;
         return false;
     }
@@ -125,10 +222,13 @@ captions application::captions_now() const {
     c.open = tr(l, text::open);
     c.update = tr(l, text::update);
     c.start = tr(l, text::start);
+    c.cancel = tr(l, text::cancel);
     c.load_table = tr(l, text::load_table);
     c.districts = tr(l, text::districts);
+    c.settings = tr(l, text::settings);
     c.table_menu = tr(l, text::table_menu);
     c.help_menu = tr(l, text::help_menu);
+    c.language_menu = tr(l, text::language_menu);
     c.about = tr(l, text::about);
     c.manual = tr(l, text::manual);
     c.table_status = table_status();
@@ -136,6 +236,7 @@ captions application::captions_now() const {
     c.button_ok = tr(l, text::button_ok);
     c.button_yes = tr(l, text::button_yes);
     c.button_no = tr(l, text::button_no);
+    c.button_cancel = tr(l, text::button_cancel);
     c.filter_logs = tr(l, text::filter_logs);
     c.filter_tables = tr(l, text::filter_tables);
     c.filter_all = tr(l, text::filter_all);
@@ -144,7 +245,14 @@ captions application::captions_now() const {
 
 std::string application::table_status() const {
     return shell::table_status(caption_language(), table_path, Mapper ? Mapper->size() : 0,
-                               table_modified);
+                               table_modified, table_error);
+}
+
+std::string application::manual_path() const {
+    if (env.manual.empty())
+        return {};
+    return fileio::with_separator(env.manual) +
+           (caption_language() == 0 ? "zelmora.ru.html" : "zelmora.en.html");
 }
 
 void application::refresh_captions() {
@@ -158,32 +266,88 @@ void application::apply_language() {
 
 void application::language_click(std::int32_t language) {
     LangIndex = language;
-    apply_language();
+    // A refused write while a run is under way waits for its end, like
+    // every box.
+    guarded([this] { apply_language(); });
+    if (busy())
+        show_activity();
 }
 
 std::string application::caption(bool error) const {
-    return std::string(tr(LangIndex, error ? text::caption_error : text::caption_warning));
+    return str(tr(LangIndex, error ? text::caption_error : text::caption_warning));
 }
 
 box_answer application::message(const std::string& text, const std::string& caption,
                                 box_kind kind) {
     if (!shows_boxes())
         return kind == box_kind::yes_no ? box_answer::no : box_answer::ok;
-    return window.show_box(text, caption, kind);
+    const bool holding = busy();
+    const clock::time_point from = env.now();
+    const box_answer answer = window.show_box(text, caption, kind);
+    if (holding)
+        paused += env.now() - from;
+    return answer;
 }
 
-void application::begin(activity what) {
+int application::choice(const std::string& text, const std::string& caption,
+                        const std::vector<std::string>& buttons) {
+    if (!shows_boxes())
+        return -1;
+    return window.show_choice(text, caption, buttons);
+}
+
+void application::message_later(const std::string& text, const std::string& caption) {
+    if (!shows_boxes())
+        return;
+    if (busy())
+        held.push_back({text, caption, false});
+    else
+        window.show_box(text, caption, box_kind::ok);
+}
+
+void application::show_held() {
+    std::vector<held_box> boxes = std::move(held);
+    held.clear();
+    for (const held_box& b : boxes) {
+        if (b.exception)
+            window.show_exception(b.text, b.caption);
+        else
+            window.show_box(b.text, b.caption, box_kind::ok);
+    }
+}
+
+void application::begin(activity what, text line, const std::string& about) {
     now = what;
     stop_asked = false;
+    paused = {};
+    doing = line;
+    subject = about;
+    waiting_since = env.now();
+    waited = -1;
     window.set_busy(true);
+    show_activity();
 }
 
 bool application::finish() {
     const bool closing = now == activity::closing;
     now = activity::idle;
     stop_asked = false;
+    window.set_activity(std::string());
     window.set_busy(false);
     return closing;
+}
+
+void application::show_activity() {
+    const std::int32_t l = caption_language();
+    std::string how_far;
+    if (doing == text::busy_waiting)
+        how_far = seconds_text(l, waited < 0 ? 0 : waited);
+    else if (const int share = meter.percent(); share >= 0)
+        how_far = percent_text(l, share);
+    else
+        how_far = "…";
+    window.set_activity(fill(tr(l, doing), {subject, how_far}) + " (" +
+                        str(tr(l, text::busy_escape)) + ")");
 }
 
 void application::remember_folder(const std::string& file) {
@@ -202,7 +366,7 @@ void application::open_click() {
         chosen = picked;
     window.set_file_box(chosen);
     if (confirmed)
-        remember_folder(chosen);
+        guarded([this] { remember_folder(chosen); });
 }
 
 void application::file_given(const std::string& name, bool dropped) {
@@ -213,19 +377,33 @@ void application::file_given(const std::string& name, bool dropped) {
     chosen = name;
     window.set_file_box(chosen);
     if (dropped)
-        remember_folder(chosen);
+        guarded([this] { remember_folder(chosen); });
 }
 
 bool application::refuse_run(const std::string& input) {
     if (input.empty()) {
-        message(std::string(tr(LangIndex, text::no_file_selected)), caption(true), box_kind::ok);
+        message(str(tr(LangIndex, text::no_file_selected)), caption(true), box_kind::ok);
         return true;
     }
     // Without a table every contact would go untagged: nothing is written.
+    // The box offers the two ways to a table.
     if (!Mapper || Mapper->size() == 0) {
         const int error = table_error != 0 ? table_error : table_empty;
-        message(fill(tr(LangIndex, text::no_table), {table_path, table_error_text(error)}),
-                caption(true), box_kind::ok);
+        const std::int32_t l = LangIndex;
+        switch (choice(fill(tr(l, text::no_table), {table_path, reason_text(l, error)}),
+                       caption(true),
+                       {str(tr(l, text::choice_load)), str(tr(l, text::choice_settings)),
+                        str(tr(l, text::button_cancel))})) {
+        case 0:
+            load_table_click();
+            break;
+        case 1:
+            if (settings_click())
+                update_click();
+            break;
+        default:
+            break;
+        }
         return true;
     }
     return false;
@@ -233,9 +411,13 @@ bool application::refuse_run(const std::string& input) {
 
 processing::progress application::run_hooks() {
     processing::progress hooks;
-    hooks.begin = [this](std::int64_t length) { meter.begin(length); };
+    hooks.begin = [this](std::int64_t length) {
+        meter.begin(length);
+        show_activity();
+    };
     hooks.advance = [this](std::int64_t total) {
-        meter.advance(total);
+        if (meter.advance(total))
+            show_activity();
         window.process_events();
     };
     hooks.stop = [this] { return stop_asked || now == activity::closing; };
@@ -257,7 +439,8 @@ void application::start_click() {
     hooks.district = [&summary](const processing::contact_district& c) { summary.add(c); };
 
     processing::run_result result;
-    begin(activity::running);
+    begin(activity::running, text::busy_tagging, fileio::file_name_of(input));
+    const clock::time_point from = env.now();
     try {
         result = processing::tag_log(input, Mapper, std::move(hooks));
     } catch (...) {
@@ -267,13 +450,16 @@ void application::start_click() {
             window.close_window();
         throw;
     }
+    // The run's own time: a box the user kept open meanwhile is left out.
+    const clock::duration took = env.now() - from - paused;
     if (finish()) {
         meter.end();
         window.close_window();
         return;
     }
-    report_run(result, input, summary.districts());
+    report_run(result, input, summary.districts(), took);
     meter.end();
+    show_held();
 }
 
 void application::districts_click() {
@@ -286,7 +472,7 @@ void application::districts_click() {
 
     processing::district_summary summary;
     processing::run_result result;
-    begin(activity::running);
+    begin(activity::running, text::busy_counting, fileio::file_name_of(input));
     try {
         result = processing::count_districts(processing::file_source(input), Mapper, summary,
                                              run_hooks());
@@ -306,11 +492,12 @@ void application::districts_click() {
     if (!report_failure(result, input) && result.status == processing::run_status::done)
         report_districts(summary);
     meter.end();
+    show_held();
 }
 
 bool application::report_failure(const processing::run_result& r, const std::string& input) {
     auto failure = [&](text what, const std::string& file) {
-        message(std::string(tr(LangIndex, what)) + "\r\n" + file + ": " + table_error_text(r.error),
+        message(str(tr(LangIndex, what)) + "\r\n" + file + ": " + reason_text(LangIndex, r.error),
                 caption(true), box_kind::ok);
         return true;
     };
@@ -330,23 +517,26 @@ bool application::report_failure(const processing::run_result& r, const std::str
 }
 
 void application::report_run(const processing::run_result& r, const std::string& input,
-                             std::size_t districts) {
+                             std::size_t districts, clock::duration took) {
     const std::int32_t l = LangIndex;
     if (report_failure(r, input) || r.status != processing::run_status::done)
         return;
-    message(std::string(tr(l, text::operation_completed)) +
-                completion_time(l, r.seconds, r.milliseconds) + "\r\n" +
-                fill(tr(l, text::completion_output), {r.output}) + "\r\n" +
-                fill(tr(l, text::completion_counts),
-                     {grouped(r.tagged), grouped(r.already_tagged), grouped(r.not_found)}) +
-                "\r\n" + fill(tr(l, text::completion_districts), {grouped(districts)}),
-            caption(false), box_kind::ok);
+    const int ms = milliseconds_of(took);
+    const std::string district_count =
+        l == 0 ? grouped(l, districts) : counted(l, text::noun_districts, districts);
+    message(
+        str(tr(l, text::operation_completed)) + completion_time(l, ms / 1000, ms % 1000) + "\r\n" +
+            fill(tr(l, text::completion_output), {r.output}) + "\r\n" +
+            fill(tr(l, text::completion_counts),
+                 {grouped(l, r.tagged), grouped(l, r.already_tagged), grouped(l, r.not_found)}) +
+            "\r\n" + fill(tr(l, text::completion_districts), {district_count}),
+        caption(false), box_kind::ok);
 }
 
 void application::report_districts(const processing::district_summary& summary) {
     if (!shows_boxes())
         return;
-    const std::string title(tr(LangIndex, text::caption_districts));
+    const std::string title = str(tr(LangIndex, text::caption_districts));
     const std::string lines = districts_text(LangIndex, summary);
     // A message box grows with its text: a long list goes into a dialog
     // that scrolls.
@@ -356,23 +546,58 @@ void application::report_districts(const processing::district_summary& summary) 
         window.show_box(lines, title, box_kind::ok);
 }
 
+bool application::update_address(update::target& where) {
+    const std::int32_t l = LangIndex;
+    std::string problem;
+    try {
+        where = update_target(env.files, env.database_url);
+        // The build's own address reaches no one: ask for one instead of
+        // trying it.
+        if (where.url == update::placeholder_url)
+            problem = fill(tr(l, text::update_no_address), {where.url});
+    } catch (const bad_update_url& e) {
+        problem = fill(tr(l, text::update_bad_url), {e.config, e.value});
+    }
+    if (problem.empty())
+        return true;
+    if (choice(problem, caption(true),
+               {str(tr(l, text::choice_settings)), str(tr(l, text::button_cancel))}) == 0 &&
+        settings_click())
+        update_click();
+    return false;
+}
+
 void application::update_click() {
     // Replacing the table while a run holds it is not allowed, and one
     // request at a time.
     if (busy())
         return;
-    update::target where = update_target(env.files, env.database_url);
+    update::target where;
+    if (!update_address(where))
+        return;
     where.stored_size = StoredSize;
     where.stored_date = StoredDate;
+    const std::size_t entries_before = Mapper ? Mapper->size() : 0;
 
     update::callbacks hooks;
     hooks.ask = [this](std::int32_t, std::int32_t) {
-        return message(std::string(tr(LangIndex, text::new_database)), caption(false),
-                       box_kind::yes_no) == box_answer::yes;
+        return message(str(tr(LangIndex, text::new_database)), caption(false), box_kind::yes_no) ==
+               box_answer::yes;
     };
     hooks.downloaded = [this] {
         // Shown before anything is written: rda.txt holds the old copy until OK.
-        message(std::string(tr(LangIndex, text::file_downloaded)), caption(false), box_kind::ok);
+        message(str(tr(LangIndex, text::file_downloaded)), caption(false), box_kind::ok);
+    };
+    hooks.replace = [this, entries_before](std::size_t entries) {
+        // Far fewer entries than the table in use: a cut-off or wrong file,
+        // more likely than a table that shrank so.
+        if (entries_before == 0 || entries * 2 >= entries_before)
+            return true;
+        const std::int32_t l = LangIndex;
+        return message(fill(tr(l, text::update_shrink),
+                            {counted(l, text::noun_entries, entries),
+                             counted(l, text::noun_entries, entries_before)}),
+                       caption(false), box_kind::yes_no) == box_answer::yes;
     };
     hooks.installed = [this, &where](std::unique_ptr<processing::hashmapper> table,
                                      std::int32_t size, std::int32_t day) {
@@ -384,7 +609,7 @@ void application::update_click() {
     hooks.progress.work = [this](http::work_mode m, std::int32_t count) { http_work(m, count); };
     hooks.progress.end = [this](http::work_mode m) { http_work_end(m); };
 
-    begin(activity::requesting);
+    begin(activity::requesting, text::busy_waiting, host_of(where.url));
     update::result result;
     try {
         result = update::run(*net, where, hooks);
@@ -398,45 +623,87 @@ void application::update_click() {
         window.close_window();
         return;
     }
+    report_update(result, where, entries_before);
+    show_held();
+}
+
+void application::report_update(const update::result& result, const update::target& where,
+                                std::size_t entries_before) {
+    const std::int32_t l = LangIndex;
     // A failure names the address and what went wrong on a line of its own.
-    const std::string reason = "\r\n" + where.url + ": " + result.detail;
+    const std::string at = "\r\n" + where.url + ": ";
     switch (result.what) {
-    case update::outcome::check_failed:
-        message(std::string(tr(LangIndex, text::cant_connect)) + reason, caption(true),
-                box_kind::ok);
+    case update::outcome::check_failed: {
+        std::string text =
+            str(tr(l, text::cant_connect)) + at + request_reason(l, result, where.url);
+        // Without a host there is no server to reach: say where the address
+        // is set.
+        if (result.failure == http::failure::no_host)
+            text += "\r\n" + fill(tr(l, text::update_where_to_set), {where.config_path});
+        message(text, caption(true), box_kind::ok);
         break;
+    }
     case update::outcome::not_required:
-        message(std::string(tr(LangIndex, text::update_not_required)), caption(false),
-                box_kind::ok);
+        message(str(tr(l, text::update_not_required)), caption(false), box_kind::ok);
         break;
     case update::outcome::download_failed:
+        message(str(tr(l, text::cant_download)) + at + request_reason(l, result, where.url),
+                caption(true), box_kind::ok);
+        break;
     case update::outcome::refused:
-        message(std::string(tr(LangIndex, text::cant_download)) + reason, caption(true),
-                box_kind::ok);
+        message(
+            str(tr(l, text::cant_download)) + at +
+                reason_text(l, result.body_empty ? table_body_empty : table_judgement(result.body)),
+            caption(true), box_kind::ok);
         break;
     case update::outcome::save_failed:
+        message(
+            fill(tr(l, text::update_save_failed), {where.table_path, reason_text(l, result.error)}),
+            caption(true), box_kind::ok);
+        break;
     case update::outcome::settings_refused:
-        throw std::runtime_error(result.detail);
+    case update::outcome::installed:
+        message(fill(tr(l, text::update_installed), {where.table_path, grouped(l, entries_before),
+                                                     grouped(l, Mapper ? Mapper->size() : 0)}),
+                caption(false), box_kind::ok);
+        // The table is in use; the next check offers it again.
+        if (result.what == update::outcome::settings_refused)
+            exception(std::make_exception_ptr(settings::write_error(where.config_path)),
+                      env.executable);
+        break;
     case update::outcome::cancelled:
     case update::outcome::declined:
-    case update::outcome::installed:
         break;
     }
 }
 
 bool application::request_idle() {
+    if (doing == text::busy_waiting) {
+        const std::int64_t seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(env.now() - waiting_since).count();
+        if (seconds != waited) {
+            waited = seconds;
+            show_activity();
+        }
+    }
     window.process_events();
     return !stop_asked && now != activity::closing;
 }
 
 void application::http_work_begin(http::work_mode mode, std::int32_t count_max) {
-    if (mode == http::work_mode::read)
-        meter.begin(count_max);
+    if (mode != http::work_mode::read)
+        return;
+    meter.begin(count_max);
+    if (busy() && count_max > 0) {
+        doing = text::busy_downloading;
+        show_activity();
+    }
 }
 
 void application::http_work(http::work_mode mode, std::int32_t count) {
-    if (mode == http::work_mode::read)
-        meter.advance(count);
+    if (mode == http::work_mode::read && meter.advance(count) && busy() &&
+        doing == text::busy_downloading)
+        show_activity();
 }
 
 void application::http_work_end(http::work_mode mode) {
@@ -466,38 +733,111 @@ void application::install_table(const std::string& path) {
     if (busy())
         return;
     installed_table result = install_table_file(path, env.files.table_update);
+    const std::int32_t l = LangIndex;
     if (result.error != 0) {
-        message(fill(tr(LangIndex, text::table_refused), {path, table_error_text(result.error)}),
+        message(fill(tr(l, text::table_refused), {path, reason_text(l, result.reason)}),
                 caption(true), box_kind::ok);
         return;
     }
     const std::size_t entries = result.table->size();
     replace_table(std::move(result.table), env.files.table_update, 0);
-    message(fill(tr(LangIndex, text::table_installed), {env.files.table_update, grouped(entries)}),
+    message(fill(tr(l, text::table_installed),
+                 {env.files.table_update, counted(l, text::noun_entries, entries)}),
             caption(false), box_kind::ok);
 }
 
+bool application::settings_click() {
+    if (busy() || !shows_boxes())
+        return false;
+    const std::int32_t l = LangIndex;
+    settings_form form;
+    form.caption = tr(l, text::caption_settings);
+    form.url_label = tr(l, text::settings_url);
+    form.hint = fill(tr(l, text::settings_url_hint), {env.database_url, env.files.config});
+    form.save = tr(l, text::button_save);
+    form.cancel = tr(l, text::button_cancel);
+    form.url = settings::read_update_url(env.files.config).value_or(std::string());
+    // The rule [Update] Url is read by; empty stands for the built-in address.
+    form.check = [l](const std::string& url) {
+        return url.empty() || is_http_url(url) ? std::string() : str(tr(l, text::settings_bad_url));
+    };
+    if (!window.edit_settings(form) || !form.check(form.url).empty())
+        return false;
+    bool saved = false;
+    guarded([this, &form, &saved] {
+        settings::write_update_url(env.files.config, form.url);
+        saved = true;
+    });
+    return saved;
+}
+
 void application::about_click() {
+    // A box would hold a run or a request until it closed.
+    if (busy())
+        return;
     std::string url;
     try {
         url = update_target(env.files, env.database_url).url;
     } catch (const bad_update_url& e) {
-        url = e.what();
+        url = fill(tr(LangIndex, text::update_bad_url), {e.config, e.value});
     }
     const std::string folders =
         "Config.ini: " + env.files.config + "\r\nrda.txt: " + env.files.table_update;
     message(fill(tr(LangIndex, text::about_text),
                  {ZELMORA_VERSION, folders, table_path + " (" + table_status() + ")", url}),
-            std::string(tr(LangIndex, text::caption_about)), box_kind::ok);
+            str(tr(LangIndex, text::caption_about)), box_kind::ok);
 }
 
 void application::manual_click() {
-    message(std::string(tr(LangIndex, text::manual_text)),
-            std::string(tr(LangIndex, text::caption_about)), box_kind::ok);
+    const std::int32_t l = LangIndex;
+    const std::string path = manual_path();
+    const std::string title = str(tr(l, text::caption_about));
+    // The browser starts beside the program: a run goes on meanwhile, and a
+    // failure is told once it has ended.
+    if (path.empty() || !fileio::is_regular_file(path)) {
+        message_later(path.empty() ? str(tr(l, text::manual_text))
+                                   : fill(tr(l, text::manual_missing), {path}),
+                      title);
+        return;
+    }
+    if (!window.open_document(path))
+        message_later(fill(tr(l, text::manual_not_opened), {path}), title);
+}
+
+std::string exception_message(std::int32_t language, std::exception_ptr failure) {
+    const std::int32_t l = language == 1 ? 1 : 0;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const settings::write_error& e) {
+        return fill(tr(l, text::unable_to_write), {e.path()});
+    } catch (const bad_update_url& e) {
+        return fill(tr(l, text::update_bad_url), {e.config, e.value});
+    } catch (const std::bad_alloc&) {
+        return str(tr(l, text::out_of_memory));
+    } catch (const std::exception& e) {
+        return fill(tr(l, text::internal_error), {e.what()});
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string exception_caption(std::int32_t language, const std::string& executable) {
+    return fill(tr(language == 1 ? 1 : 0, text::caption_exception), {default_title(executable)});
+}
+
+void application::exception(std::exception_ptr failure, const std::string& executable) {
+    const std::string text = exception_text(exception_message(LangIndex, failure));
+    const std::string title = exception_caption(LangIndex, executable);
+    // Nothing may hold a run or a request: the box waits for its end.
+    if (busy()) {
+        held.push_back({text, title, true});
+        return;
+    }
+    window.show_exception(text, title);
 }
 
 void application::exception(const std::string& message, const std::string& executable) {
-    window.show_exception(exception_text(message), default_title(executable));
+    window.show_exception(exception_text(message), exception_caption(LangIndex, executable));
 }
 
 } // namespace shell

@@ -10,15 +10,18 @@
 #include "environment.h"
 #include "port.h"
 #include "progress_meter.h"
+#include "texts.h"
 
 #include "http/client.h"
 #include "processing/progress.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace processing {
 class district_summary;
@@ -44,6 +47,14 @@ extern std::int32_t StoredDate;
 
 namespace shell {
 
+// The text of the exception box for `failure` in `language` (Russian for
+// any value but 1): the program's own failures (a refused Config.ini, an
+// unusable [Update] Url, no memory) by texts of their own, anything else by
+// what it says; empty for what is no std::exception.
+std::string exception_message(std::int32_t language, std::exception_ptr failure);
+// Its caption: the program's title (default_title) and "error".
+std::string exception_caption(std::int32_t language, const std::string& executable);
+
 // What holds the one thread: nothing, a tagging run, an update request, or
 // a run or request that stops because the window is being closed.
 enum class activity { idle, running, requesting, closing };
@@ -58,18 +69,20 @@ public:
     application& operator=(const application&) = delete;
 
     // The window is shown for the first time (FormShow): folders made, the
-    // table loaded, the settings read, the language applied. Throws
-    // settings::write_error when the language cannot be written back.
+    // table loaded, the settings read, the language applied. A refused
+    // write of the language is shown in the exception box.
     void show();
     // The window is to close (FormClose). True: it may close now, and the
-    // table is gone. False during a run or a request: that stops, then the
-    // layer closes the window.
+    // table is gone. False during a run or a request: the user is asked
+    // whether to stop it; if so it stops, then the layer closes the window.
     bool close_requested();
-    // Escape: a run or a request stops; the window stays.
+    // Escape or the Cancel button: a run or a request stops; the window stays.
     void cancel();
 
-    // The buttons and menu items. Open, Start, Update and the table's
-    // installation are refused while a run or a request is under way.
+    // The buttons and menu items. Open, Start, Update, the table's
+    // installation, the settings and About are refused while a run or a
+    // request is under way; the language and the manual open nothing that
+    // would hold the work.
     void open_click();
     void start_click();
     void update_click();
@@ -78,6 +91,9 @@ public:
     // The districts worked in the log of the file box, counted through the
     // table with nothing written; the same busy state and refusals as Start.
     void districts_click();
+    // The settings dialog: the update address, saved to Config.ini. True
+    // when the user saved one.
+    bool settings_click();
     void about_click();
     void manual_click();
 
@@ -95,7 +111,11 @@ public:
     // when the request is to stop.
     bool request_idle();
 
-    // What escaped a handler, in the exception box titled after `executable`.
+    // What escaped a handler, in the exception box titled after `executable`,
+    // in the language: the program's own failures by texts of their own,
+    // anything else by what it says.
+    void exception(std::exception_ptr failure, const std::string& executable);
+    // A message as it stands, in the box titled after `executable`.
     void exception(const std::string& message, const std::string& executable);
 
     activity state() const { return now; }
@@ -105,8 +125,20 @@ public:
     const std::string& log() const { return chosen; }
     // The status panel's text.
     std::string table_status() const;
+    // The manual in the language of the captions.
+    std::string manual_path() const;
 
 private:
+    using clock = environment::clock;
+
+    // A box held back while a run or a request is under way, shown once it
+    // has ended: nothing may hold the work.
+    struct held_box {
+        std::string text;
+        std::string caption;
+        bool exception = false;
+    };
+
     port& window;
     environment env;
     std::unique_ptr<http::client> client;
@@ -115,35 +147,61 @@ private:
     activity now = activity::idle;
     bool stop_asked = false;
     bool shown = false;
+    bool asking_close = false;
     std::string chosen;
     std::string log_folder;
     std::string table_path;
     int table_error = 0;
     std::optional<std::int64_t> table_modified;
+    std::vector<held_box> held;
+    // Time spent in boxes shown while busy, left out of the run's time.
+    clock::duration paused{};
+    // What the line by the bar tells: the work, its subject (a file or a
+    // server), and since when a request waits.
+    text doing = text::busy_tagging;
+    std::string subject;
+    clock::time_point waiting_since{};
+    std::int64_t waited = -1;
 
+    // Runs a handler's work: the program's own failures (a refused
+    // Config.ini, an unusable [Update] Url) go to the exception box in the
+    // language instead of out of the layer.
+    template <class Work> void guarded(Work&& work);
     void apply_language();
     void refresh_captions();
     captions captions_now() const;
     // A box in the current language; none for another LangIndex (OK, or No
-    // for the question).
+    // for the question). Time spent in it while busy is left out of a run's.
     box_answer message(const std::string& text, const std::string& caption, box_kind kind);
+    int choice(const std::string& text, const std::string& caption,
+               const std::vector<std::string>& buttons);
+    // A box now, or once the work has ended when something is under way.
+    void message_later(const std::string& text, const std::string& caption);
+    void show_held();
     std::string caption(bool error) const;
-    void begin(activity what);
+    void begin(activity what, text line, const std::string& about);
     // Back to idle; true when the window was closed meanwhile and must close.
     bool finish();
-    // The refusals before a run: no log chosen, no usable table. True when
-    // one was shown.
+    // The line by the bar, with how far the work is or how long it waits.
+    void show_activity();
+    // The refusals before a run: no log chosen, no usable table (which
+    // offers the two ways to one). True when the run is refused.
     bool refuse_run(const std::string& input);
     processing::progress run_hooks();
     void report_run(const processing::run_result& result, const std::string& input,
-                    std::size_t districts);
+                    std::size_t districts, clock::duration took);
     // A failed run's box; false for a run that did not fail.
     bool report_failure(const processing::run_result& result, const std::string& input);
     void report_districts(const processing::district_summary& summary);
+    void report_update(const update::result& result, const update::target& where,
+                       std::size_t entries_before);
     void replace_table(std::unique_ptr<processing::hashmapper> table, const std::string& path,
                        int error);
     void install_table(const std::string& path);
     void remember_folder(const std::string& file);
+    // The update's target, or a box that says why there is none (and offers
+    // the settings); false then.
+    bool update_address(update::target& where);
 };
 
 } // namespace shell

@@ -10,11 +10,15 @@
 namespace shell {
 
 environment environment::program() {
-    return {settings::program_locations()};
+    environment env;
+    env.files = settings::program_locations();
+    return env;
 }
 
 environment environment::in_folder(const std::string& folder) {
-    return {settings::portable_locations(folder)};
+    environment env;
+    env.files = settings::portable_locations(folder);
+    return env;
 }
 
 bool is_http_url(std::string_view url) {
@@ -74,8 +78,7 @@ update::target update_target(const settings::locations& files, const std::string
     where.url = given.empty() ? built_in : given;
     if (auto url = given.empty() ? settings::read_update_url(files.config) : std::nullopt) {
         if (!is_http_url(*url))
-            throw bad_update_url("[Update] Url in " + files.config +
-                                 " is no plain http address: " + *url);
+            throw bad_update_url(files.config, *url);
         where.url = *url;
     }
     where.table_path = files.table_update;

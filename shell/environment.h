@@ -7,6 +7,8 @@
 #include "settings/locations.h"
 #include "update/update.h"
 
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,10 +16,18 @@
 namespace shell {
 
 struct environment {
+    using clock = std::chrono::steady_clock;
+
     // Where Config.ini and rda.txt live.
     settings::locations files;
     // The published table's address when Config.ini names none.
     std::string database_url = update::database_url;
+    // The clock a run's time and a request's wait are told by.
+    std::function<clock::time_point()> now = clock::now;
+    // The folder of the manual's pages; empty when this copy has none.
+    std::string manual;
+    // The running program's path, which titles the exception box.
+    std::string executable = "zelmora";
 
     // The running program's: this build's locations and address.
     static environment program();
@@ -26,10 +36,15 @@ struct environment {
 };
 
 // An [Update] Url that is no plain http address. what() names the file and
-// the value.
+// the value, in English.
 class bad_update_url : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    bad_update_url(const std::string& config, const std::string& value)
+        : std::runtime_error("[Update] Url in " + config + " is no plain http address: " + value),
+          config(config), value(value) {}
+    // Config.ini, and the value of its [Update] Url.
+    const std::string config;
+    const std::string value;
 };
 
 // Whether `url` is a plain http address: "http://", a host (letters, digits,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <utility>
 
 namespace shell {
@@ -28,19 +29,32 @@ progress_meter::progress_meter(port& window, std::function<clock::time_point()> 
 
 void progress_meter::begin(std::int64_t bytes) {
     length = bytes;
+    done = 0;
     scale = progress_scale(bytes);
     painted = false;
     window.set_progress_range(scale.maximum());
 }
 
-void progress_meter::advance(std::int64_t total) {
+bool progress_meter::advance(std::int64_t total) {
+    done = total;
     const clock::time_point at = now();
     const bool complete = length > 0 && total >= length;
     if (!complete && painted && at - last < repaint_interval)
-        return;
+        return false;
     window.set_progress_position(scale.position(total));
     painted = true;
     last = at;
+    return true;
+}
+
+int progress_meter::percent() const {
+    if (length <= 0)
+        return -1;
+    const std::int64_t part = std::clamp<std::int64_t>(done, 0, length);
+    // Without overflow for lengths up to 2^63 / 100.
+    const std::int64_t share =
+        length > INT64_MAX / 100 ? part / (length / 100) : part * 100 / length;
+    return static_cast<int>(std::min<std::int64_t>(share, 100));
 }
 
 void progress_meter::end() {

@@ -40,8 +40,11 @@ public:
     // A transfer of `length` bytes begins (0 or less: of unknown length).
     void begin(std::int64_t length);
     // `total` bytes are done. Shown when the interval has passed since the
-    // last repaint, or when the transfer is complete.
-    void advance(std::int64_t total);
+    // last repaint, or when the transfer is complete; true when shown.
+    bool advance(std::int64_t total);
+    // The share of the length done at the last advance, 0 to 100; -1 for a
+    // transfer of unknown length.
+    int percent() const;
     // The bar back at 0.
     void end();
 
@@ -50,6 +53,7 @@ private:
     std::function<clock::time_point()> now;
     progress_scale scale{0};
     std::int64_t length = 0;
+    std::int64_t done = 0;
     bool painted = false;
     clock::time_point last;
 };

@@ -14,8 +14,41 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 namespace shell {
+
+namespace {
+
+// Why `path` could not be read whole: the errno of opening it, else EIO.
+int read_failure(const std::string& path) {
+    int error = 0;
+    const fileio::native_file file = fileio::open_regular(path, fileio::open_mode::read, error);
+    if (file.valid())
+        fileio::close_file(file);
+    return error != 0 ? error : EIO;
+}
+
+// Reads a table file whole as a download is read; 0, or why not.
+int read_table_file(const std::string& path, std::string& body) {
+    switch (fileio::read_whole_file(path, update::max_body_bytes, body)) {
+    case fileio::read_status::ok:
+        return 0;
+    case fileio::read_status::missing:
+        return ENOENT;
+    case fileio::read_status::too_large:
+        return fileio::too_large;
+    case fileio::read_status::failed:
+        return read_failure(path);
+    }
+    return EIO;
+}
+
+std::unique_ptr<processing::hashmapper> empty_table() {
+    return std::make_unique<processing::hashmapper>(std::string());
+}
+
+} // namespace
 
 std::string table_error_text(int error) {
     switch (error) {
@@ -23,21 +56,65 @@ std::string table_error_text(int error) {
         return "the file holds no callsigns";
     case table_refused:
         return "the file is no district table";
+    case table_not_rda:
+        return "most of its entries are not RDA districts";
+    case table_body_empty:
+        return "the file is empty";
     default:
         return fileio::error_text(error);
     }
 }
 
+int table_judgement(processing::body_kind kind) {
+    switch (kind) {
+    case processing::body_kind::table:
+        return 0;
+    case processing::body_kind::markup:
+        return table_refused;
+    case processing::body_kind::no_callsign:
+        return table_empty;
+    case processing::body_kind::not_rda:
+        return table_not_rda;
+    }
+    return table_refused;
+}
+
+int table_judgement(std::string_view text) {
+    return table_judgement(processing::judge_body(text));
+}
+
 loaded_table load_table(const std::string& path) {
-    processing::table_load loaded = processing::load_table(path);
-    return {std::move(loaded.table), loaded.error, fileio::modification_time(path)};
+    loaded_table loaded;
+    loaded.modified = fileio::modification_time(path);
+    try {
+        // The text is judged, then freed before the table is built.
+        std::string text;
+        loaded.error = read_table_file(path, text);
+        if (loaded.error == 0)
+            loaded.error = table_judgement(text);
+    } catch (const std::bad_alloc&) {
+        loaded.error = ENOMEM;
+    }
+    // A refused file gives no entries at all: not even those of its lines
+    // that look like entries are used.
+    if (loaded.error != 0) {
+        loaded.table = empty_table();
+        return loaded;
+    }
+    processing::table_load table = processing::load_table(path);
+    loaded.table = std::move(table.table);
+    loaded.error = table.error;
+    return loaded;
 }
 
 std::string table_status(std::int32_t language, const std::string& path, std::size_t entries,
-                         std::optional<std::int64_t> modified) {
-    if (entries == 0)
-        return std::string(tr(language, text::status_no_table));
+                         std::optional<std::int64_t> modified, int error) {
     const std::string name = fileio::file_name_of(path);
+    if (entries == 0) {
+        if (error == 0 || error == ENOENT)
+            return std::string(tr(language, text::status_no_table));
+        return fill(tr(language, text::status_refused), {name, reason_text(language, error)});
+    }
     std::string date = "?";
     if (modified) {
         const std::int64_t local = *modified + settings::current_utc_offset();
@@ -48,37 +125,26 @@ std::string table_status(std::int32_t language, const std::string& path, std::si
                       d.month, d.day);
         date = buffer;
     }
-    return fill(tr(language, text::status_table), {name, grouped(entries), date});
+    return fill(tr(language, text::status_table),
+                {name, counted(language, text::noun_entries, entries), date});
 }
 
 installed_table install_table_file(const std::string& from, const std::string& to) {
     installed_table result;
     std::string body;
-    switch (fileio::read_whole_file(from, update::max_body_bytes, body)) {
-    case fileio::read_status::ok:
-        break;
-    case fileio::read_status::missing:
-        result.error = ENOENT;
-        return result;
-    case fileio::read_status::too_large:
-        result.error = fileio::too_large;
-        return result;
-    case fileio::read_status::failed: {
-        int error = 0;
-        const fileio::native_file file = fileio::open_regular(from, fileio::open_mode::read, error);
-        if (file.valid())
-            fileio::close_file(file);
-        result.error = error != 0 ? error : EIO;
+    result.error = read_table_file(from, body);
+    if (result.error != 0) {
+        result.reason = result.error;
         return result;
     }
-    }
-    if (!processing::looks_like_table(body)) {
+    result.reason = table_judgement(body);
+    if (result.reason != 0) {
         result.error = table_refused;
         return result;
     }
     int error = 0;
     if (!processing::save_table(to, body, error)) {
-        result.error = error;
+        result.error = result.reason = error;
         result.save_failed = true;
         return result;
     }

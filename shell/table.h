@@ -1,47 +1,67 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The district table as the application layer holds it: loaded with the
-// reason when it is no usable table, described for the status panel, and
-// installed from a file the user chose. Plain C++, no Qt; zelmora-tag
-// --install-table uses the same installation.
+// The district table as the application layer holds it: loaded under the
+// rule a download is judged by, with the reason when it is no usable table,
+// described for the status panel, and installed from a file the user chose.
+// Plain C++, no Qt; zelmora-tag --install-table uses the same installation.
 #pragma once
 
 #include "processing/table_load.h"
+#include "processing/tabletext.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace shell {
 
 // Failures of a table, reported like errno values.
 inline constexpr int table_empty = processing::table_empty; // the file holds no callsign
 inline constexpr int table_refused = 0x20002;               // no district table (an HTML page, say)
+inline constexpr int table_not_rda = 0x20003;    // most of its entries are no RDA districts
+inline constexpr int table_body_empty = 0x20004; // a downloaded body of no bytes
 
-// What error_text() says for errno values, fileio's codes and the two above.
+// What error_text() says for errno values, fileio's codes and the ones
+// above, in English, for zelmora-tag.
 std::string table_error_text(int error);
 
+// Why a text that a table is made of cannot be used: 0 for a district
+// table, else table_refused (an HTML page), table_empty (no entry of a
+// callsign) or table_not_rda. The one rule for the table found at start,
+// one loaded from a file and one downloaded.
+int table_judgement(processing::body_kind kind);
+int table_judgement(std::string_view text);
+
 struct loaded_table {
-    // Never null: a file that cannot be read gives an empty table.
+    // Never null: a file that cannot be read or is refused gives an empty
+    // table.
     std::unique_ptr<processing::hashmapper> table;
-    // Why the table is not usable (errno, or table_empty); 0 when it is.
+    // Why the table is not usable (errno, a code of fileio/file.h or of
+    // the ones above); 0 when it is.
     int error = 0;
     // The file's modification time in seconds since 1970 UTC.
     std::optional<std::int64_t> modified;
 };
 
-// Loads the table at `path` by processing::load_table(), whose rule for
-// running out of memory holds: an empty table with ENOMEM.
+// Loads the table at `path`: a regular file of at most the download's
+// limit that passes the download's checks, else an empty table with the
+// reason. A file that passes is loaded by processing::load_table(), whose
+// rule for running out of memory holds: an empty table with ENOMEM; nothing
+// is thrown.
 loaded_table load_table(const std::string& path);
 
 // The status panel: "rda.txt: 12,345 entries, 2026-12-01" (the date is
-// local), or "no district table" when `entries` is 0.
+// local), "no district table" when `entries` is 0 and the file is missing
+// (or `error` is 0), else "no district table (rda.txt: why)".
 std::string table_status(std::int32_t language, const std::string& path, std::size_t entries,
-                         std::optional<std::int64_t> modified);
+                         std::optional<std::int64_t> modified, int error = 0);
 
 struct installed_table {
     // 0 when installed; else why not (errno, fileio's codes, table_refused).
     int error = 0;
+    // The same for the window: a refused file's table_judgement().
+    int reason = 0;
     // The failure was the save of `to`, not the file chosen.
     bool save_failed = false;
     std::unique_ptr<processing::hashmapper> table;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every text the program shows, in Russian and English, in one table: the
 // window's captions, the message boxes with their captions and buttons, the
-// completion lines and the status panel, all UTF-8. Plain C++, no Qt. Also
-// the rule that titles the exception box.
+// completion lines, the status panel, the reasons of failures (the system's
+// errors among them) and the exception box, all UTF-8. Numbers, counts and
+// times in each language's own form. Plain C++, no Qt. Also the rule that
+// titles the exception box.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +14,12 @@
 
 namespace shell {
 
+// Captions of controls mark their mnemonic with '&' before its letter, as
+// the window draws them ("Ста&рт..." is Alt+Р); "&&" is a plain '&'.
 enum class text {
     // Captions that are the same in both languages
     window_title,
-    language_menu,
+    language_menu, // the mnemonic differs: Я in Russian, L in English
     russian,
     english,
     copyright,
@@ -30,12 +34,17 @@ enum class text {
     help_menu,
     about,
     manual,
-    status_table,    // %1 file name, %2 entries, %3 date
+    status_table,    // %1 file name, %2 entries counted, %3 date
     status_no_table, // no usable table
-    // Buttons of the boxes
+    status_refused,  // %1 file name, %2 why it is no usable table
+    cancel,          // the window's Cancel button, while busy
+    settings,        // the menu item of the settings dialog
+    // Buttons of the boxes and dialogs
     button_ok,
     button_yes,
     button_no,
+    button_cancel,
+    button_save,
     // The open dialogs' filters
     filter_logs,
     filter_tables,
@@ -45,6 +54,8 @@ enum class text {
     caption_warning,
     caption_about,
     caption_districts,
+    caption_settings,
+    caption_exception, // %1 the program's title
     // The boxes
     no_file_selected,
     operation_completed, // followed by the time
@@ -64,10 +75,80 @@ enum class text {
     cant_read_input,
     cant_write_output,
     no_table,        // %1 the table's path, %2 the reason
-    table_installed, // %1 the path, %2 entries
+    table_installed, // %1 the path, %2 entries counted
     table_refused,   // %1 the file chosen, %2 the reason
     about_text,      // %1 version, %2 folders, %3 table, %4 update address
     manual_text,
+    // The ways out of the refusal without a table
+    choice_load,
+    choice_settings,
+    // The update
+    update_installed,    // %1 the path, %2 entries before, %3 entries now
+    update_shrink,       // %1 entries of the new table, %2 of the one in use
+    update_save_failed,  // %1 the path, %2 the reason
+    update_no_address,   // %1 the built-in address
+    update_bad_url,      // %1 Config.ini, %2 the value
+    update_where_to_set, // %1 Config.ini
+    // The settings dialog
+    settings_url,      // the label of the address field
+    settings_url_hint, // %1 the built-in address, %2 Config.ini
+    settings_bad_url,
+    // The line by the bar while busy
+    busy_tagging,     // %1 the log's file name, %2 how far
+    busy_counting,    // %1 the log's file name, %2 how far
+    busy_waiting,     // %1 the server, %2 how long
+    busy_downloading, // %1 the server, %2 how far
+    busy_escape,
+    // The question before closing while busy
+    close_running,
+    close_requesting,
+    // The manual
+    manual_missing,    // %1 the manual's path
+    manual_not_opened, // %1 the manual's path
+    // The exception box
+    unable_to_write, // %1 the file
+    out_of_memory,
+    internal_error, // %1 what the program was told
+    // Reasons of failures of the system, of files and of tables
+    reason_missing,
+    reason_no_access,
+    reason_no_space,
+    reason_read_only,
+    reason_locked,
+    reason_too_large,
+    reason_memory,
+    reason_not_regular,
+    reason_same_file,
+    reason_unsafe_link,
+    reason_temp_swapped,
+    reason_shorter,
+    reason_link_loop,
+    reason_name_too_long,
+    reason_not_folder,
+    reason_io,
+    reason_other, // %1 the error's number
+    reason_table_empty,
+    reason_table_refused,
+    reason_table_not_rda,
+    reason_body_empty,
+    // Reasons of failed requests
+    net_no_host, // %1 the host
+    net_no_connection,
+    net_time_limit,
+    net_status, // %1 the status code
+    net_not_found,
+    net_redirected,
+    net_cut_off,
+    net_too_large, // %1 the limit
+    net_bad_length,
+    net_bad_url,
+    net_other, // %1 the library's code
+    // Counted nouns: the forms for 1, for 2 to 4 and for 5 (Russian), or for
+    // 1 and for the rest (English), separated by '|'
+    noun_entries,
+    noun_districts,
+    noun_rda_districts,
+    noun_contacts,
 };
 
 // The text of `id` in `language`: Russian for 0, English for 1 (and for
@@ -77,12 +158,31 @@ std::string_view tr(std::int32_t language, text id);
 // `pattern` with %1, %2, ... replaced by the arguments in order.
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args);
 
-// 12345 as "12,345", in both languages.
+// 12345 as "12,345", the English form.
 std::string grouped(std::uint64_t number);
 
+// A number in the language's form: "12 345" in Russian (the groups apart by a
+// no-break space), "12,345" in English.
+std::string grouped(std::int32_t language, std::uint64_t number);
+
+// A number with its noun in the language's plural form: "1 запись",
+// "2 записи", "5 записей", "21 запись"; "1 entry", "2 entries".
+std::string counted(std::int32_t language, text noun, std::uint64_t number);
+
 // The run's time as the completion box shows it: "2.005 sec" in English,
-// "2.005 сек" in Russian.
+// "2,005 сек" in Russian.
 std::string completion_time(std::int32_t language, int seconds, int milliseconds);
+
+// Whole seconds: "12 сек", "12 sec".
+std::string seconds_text(std::int32_t language, std::int64_t seconds);
+
+// A share: "45 %" in Russian, "45%" in English.
+std::string percent_text(std::int32_t language, int percent);
+
+// Why something failed, in the language: an errno value (Windows errors
+// come mapped to them), a code of fileio/file.h or of shell/table.h. The
+// errors users meet have texts of their own; others are told by number.
+std::string reason_text(std::int32_t language, int error);
 
 // The exception box's caption: the executable's file name cut at its first
 // full stop, every character after the first in lower case (ASCII).

@@ -12,6 +12,7 @@
 namespace update {
 
 const char* const database_url = ZELMORA_DATABASE_URL;
+const char* const placeholder_url = ZELMORA_PLACEHOLDER_URL;
 
 namespace {
 
@@ -24,11 +25,36 @@ template <class Request> bool attempt(Request request, outcome on_failure, resul
     } catch (const http::cancelled& e) {
         r.what = outcome::cancelled;
         r.detail = e.what();
+        r.failure = http::failure::cancelled;
+    } catch (const http::error& e) {
+        r.what = on_failure;
+        r.detail = e.what();
+        r.failure = e.kind();
+        r.failure_code = e.code();
     } catch (const std::exception& e) {
         r.what = on_failure;
         r.detail = e.what();
     }
     return false;
+}
+
+// The entries a body holds, as its lines that hold a '=' (up to a zero
+// byte or a Ctrl-Z, where the saved table ends); an entry repeated counts
+// each time.
+std::size_t entry_lines(std::string_view body) {
+    std::size_t lines = 0;
+    bool has_equals = false;
+    for (const char c : body) {
+        if (c == '\0' || c == 26)
+            break;
+        if (c == '\n' || c == '\r') {
+            lines += has_equals;
+            has_equals = false;
+        } else if (c == '=') {
+            has_equals = true;
+        }
+    }
+    return lines + has_equals;
 }
 
 } // namespace
@@ -56,6 +82,8 @@ result run(transport& net, const target& where, const callbacks& hooks) {
         return r;
     if (const auto kind = processing::judge_body(body); kind != processing::body_kind::table) {
         r.what = outcome::refused;
+        r.body = kind;
+        r.body_empty = body.empty();
         r.detail = body.empty()                             ? "the body is empty"
                    : kind == processing::body_kind::not_rda ? "most of the body's entries are "
                                                               "not RDA districts"
@@ -65,6 +93,12 @@ result run(transport& net, const target& where, const callbacks& hooks) {
 
     if (hooks.downloaded)
         hooks.downloaded();
+
+    r.entries = entry_lines(body);
+    if (hooks.replace && !hooks.replace(r.entries)) {
+        r.what = outcome::declined;
+        return r;
+    }
 
     // Saving the table, handing it over and writing [Version] are one step
     // that SIGINT, SIGTERM, SIGHUP or SIGPIPE cannot split: a signal that
@@ -77,6 +111,7 @@ result run(transport& net, const target& where, const callbacks& hooks) {
     int error = 0;
     if (!processing::save_table(where.table_path, body, error)) {
         r.what = outcome::save_failed;
+        r.error = error;
         r.detail = "Cannot create file \"" + where.table_path + "\". " + fileio::error_text(error);
         return r;
     }

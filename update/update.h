@@ -7,6 +7,7 @@
 #pragma once
 
 #include "http/client.h"
+#include "processing/tabletext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,9 @@ namespace update {
 
 // The address of the published table, fixed at build time.
 extern const char* const database_url;
+// The address a build has when its builder names none: it lies under a
+// reserved example domain and reaches no one.
+extern const char* const placeholder_url;
 
 // A body larger than this is refused; the download stops reading there.
 constexpr std::size_t max_body_bytes = std::size_t(64) << 20;
@@ -52,6 +56,10 @@ struct callbacks {
     std::function<bool(std::int32_t size, std::int32_t day)> ask;
     // The body passed its checks; called before anything is written.
     std::function<void()> downloaded;
+    // Before the new table replaces rda.txt: the entries it holds, as its
+    // lines with a '='; false keeps the old table and writes nothing (the
+    // outcome is declined). Empty: it replaces the old one.
+    std::function<bool(std::size_t entries)> replace;
     // The saved table, loaded, with the size and day it is remembered with;
     // called before Config.ini is written. Empty: the table is dropped.
     std::function<void(std::unique_ptr<processing::hashmapper>, std::int32_t size,
@@ -78,8 +86,18 @@ struct result {
     // From the HEAD reply, when the check succeeded.
     std::int32_t size = 0;
     std::int32_t day = 0;
-    // The failure's own text, for logs and exception boxes.
+    // The failure's own text, in English, for logs.
     std::string detail;
+    // A failed or cancelled request: its kind and code (http::error).
+    http::failure failure = http::failure::other;
+    long long failure_code = 0;
+    // A refused body: what it is (table for an empty body).
+    processing::body_kind body = processing::body_kind::table;
+    bool body_empty = false;
+    // A failed save: errno or a code of fileio/file.h.
+    int error = 0;
+    // The entries of a downloaded table, as its lines with a '='.
+    std::size_t entries = 0;
 };
 
 // The copy on the server counts as new when its size differs or its day is

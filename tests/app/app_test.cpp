@@ -79,8 +79,9 @@ struct Captions {
     const char* update;
     const char* start;
 };
-constexpr Captions russian = {"ADIF-файл:", "Выбрать...", "Проверить обновление", "Старт..."};
-constexpr Captions english = {"ADIF-file:", "Open...", "Check for updates", "Start..."};
+// With the mnemonic each caption marks by '&'.
+constexpr Captions russian = {"ADIF-файл:", "Вы&брать...", "&Проверить обновление", "Ста&рт..."};
+constexpr Captions english = {"ADIF-file:", "&Open...", "Check for &updates", "&Start..."};
 
 // The shared window fixture with a logs folder beside the program's files.
 class Window : public guitest::WindowTest {
@@ -151,8 +152,13 @@ protected:
         const ShownBox& box = Dialogs::shown()[0];
         // The time, then the output's name, the counts and the districts on
         // lines of their own.
+        // The decimal sign of the language: "0,016 сек", "0.016 sec".
+        const QString point = QString::fromUtf8(unit) == QStringLiteral("сек")
+                                  ? QStringLiteral(",")
+                                  : QStringLiteral("\\.");
         const QString pattern = QRegularExpression::escape(QString::fromUtf8(prefix)) +
-                                QStringLiteral("[0-9]+\\.[0-9]{3} ") + QString::fromUtf8(unit) +
+                                QStringLiteral("[0-9]+") + point + QStringLiteral("[0-9]{3} ") +
+                                QString::fromUtf8(unit) +
                                 QStringLiteral("\r\n[^\r\n]+\r\n[^\r\n]+\r\n[^\r\n]+");
         EXPECT_TRUE(QRegularExpression(QStringLiteral("\\A") + pattern + QStringLiteral("\\z"))
                         .match(box.text)
@@ -235,7 +241,7 @@ TEST_F(Window, installedCopy_filesInXdgFoldersAndManualPageNamed) {
     EXPECT_TRUE(fs::is_directory(share + "/zelmora"));
     EXPECT_EQ(names_in(folder), (names{"config", "logs", "share", "shipped.txt"}));
 #endif
-    EXPECT_TRUE(form->TablePanel->text().startsWith(QStringLiteral("shipped.txt: 3 записей, ")))
+    EXPECT_TRUE(form->TablePanel->text().startsWith(QStringLiteral("shipped.txt: 3 записи, ")))
         << form->TablePanel->text().toStdString();
 }
 
@@ -392,11 +398,12 @@ TEST_F(Window, refusedSettingsWrite_showsExceptionBoxAndGoesOn) {
     fs::create_directory(folder / "Config.ini");
     Dialogs::setNextAnswer(shell::box_answer::ok);
     start();
+    // In the menu's language, titled after the program.
     const QString expected =
-        QStringLiteral("Unable to write to ") + qs(folder / "Config.ini") + QLatin1Char('.');
+        QStringLiteral("Не удалось записать ") + qs(folder / "Config.ini") + QLatin1Char('.');
     ASSERT_EQ(Dialogs::shown().size(), 1u);
     EXPECT_EQ(Dialogs::shown()[0].text, expected);
-    EXPECT_EQ(Dialogs::shown()[0].caption, QStringLiteral("app_test"));
+    EXPECT_EQ(Dialogs::shown()[0].caption, QStringLiteral("app_test: ошибка"));
     EXPECT_EQ(Dialogs::shown()[0].kind, shell::box_kind::error);
     expectCaptions(russian);
     ASSERT_NE(Mapper, nullptr);
@@ -407,7 +414,9 @@ TEST_F(Window, refusedSettingsWrite_showsExceptionBoxAndGoesOn) {
     expectCaptions(english);
     EXPECT_EQ(LangIndex, 1);
     ASSERT_EQ(Dialogs::shown().size(), 2u);
-    EXPECT_EQ(Dialogs::shown()[1].text, expected);
+    EXPECT_EQ(Dialogs::shown()[1].text,
+              QStringLiteral("Unable to write to ") + qs(folder / "Config.ini") + QLatin1Char('.'));
+    EXPECT_EQ(Dialogs::shown()[1].caption, QStringLiteral("app_test: error"));
 }
 
 const auto caseName = [](const auto& info) { return std::string(info.param.name); };
@@ -419,7 +428,8 @@ TEST_F(Window, handlerException_isShownAndWindowGoesOn) {
     Guarded([] { throw std::runtime_error("Broken"); });
     Guarded([] { throw 42; });
     ASSERT_EQ(Dialogs::shown().size(), 2u);
-    EXPECT_EQ(Dialogs::shown()[0].text, QStringLiteral("Broken."));
+    EXPECT_EQ(Dialogs::shown()[0].text, QStringLiteral("Внутренняя ошибка: Broken."));
+    EXPECT_EQ(Dialogs::shown()[0].caption, QStringLiteral("app_test: ошибка"));
     EXPECT_EQ(Dialogs::shown()[1].text, QString());
     EXPECT_TRUE(form->isVisible());
 }
@@ -526,7 +536,7 @@ TEST_F(Window, droppedTable_installedAndShownInStatusPanel) {
     ASSERT_NE(Mapper, nullptr);
     EXPECT_EQ(Mapper->size(), 3u);
     EXPECT_EQ(readFile(folder / "rda.txt"), "UA9XYZ=NS-12\r\nR0AAA=PK-07\r\nRA3AA=MA-01\r\n");
-    EXPECT_TRUE(form->TablePanel->text().startsWith(QStringLiteral("rda.txt: 3 записей, ")))
+    EXPECT_TRUE(form->TablePanel->text().startsWith(QStringLiteral("rda.txt: 3 записи, ")))
         << form->TablePanel->text().toStdString();
     EXPECT_TRUE(form->iADI->text().isEmpty());
 }
@@ -543,7 +553,7 @@ TEST_F(Window, commandLineFile_inTheBoxAsAbsolutePath) {
 TEST_F(Window, helpMenu_aboutNamesLicenceAndManualNamesPages) {
     start();
     form->sEnglish->trigger();
-    EXPECT_EQ(form->Help1->title(), QStringLiteral("Help"));
+    EXPECT_EQ(form->Help1->title(), QStringLiteral("&Help"));
     Dialogs::setNextAnswer(shell::box_answer::ok);
     Dialogs::setNextAnswer(shell::box_answer::ok);
     form->sAbout->trigger();
@@ -722,11 +732,12 @@ TEST_F(Window, realYesNoBox_escapeAndCloseRefused_buttonsAnswer) {
         shell::box_answer result;
     };
     for (const Answer answer :
-         {Answer{"Нет", shell::box_answer::no}, Answer{"Да", shell::box_answer::yes}}) {
+         {Answer{"&Нет", shell::box_answer::no}, Answer{"&Да", shell::box_answer::yes}}) {
         ModalDriver driver;
         driver.onNext<QMessageBox>([&](QMessageBox* box) {
             EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
-            EXPECT_EQ(buttonTexts(box), (QStringList{QStringLiteral("Да"), QStringLiteral("Нет")}));
+            EXPECT_EQ(buttonTexts(box),
+                      (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
             QTest::keyClick(box, Qt::Key_Escape);
             EXPECT_TRUE(box->isVisible());
             box->close();
@@ -741,8 +752,8 @@ TEST_F(Window, realYesNoBox_escapeAndCloseRefused_buttonsAnswer) {
     form->sEnglish->trigger();
     ModalDriver driver;
     driver.onNext<QMessageBox>([](QMessageBox* box) {
-        EXPECT_EQ(buttonTexts(box), (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
-        buttonNamed(box, QStringLiteral("Yes"))->click();
+        EXPECT_EQ(buttonTexts(box), (QStringList{QStringLiteral("&No"), QStringLiteral("&Yes")}));
+        buttonNamed(box, QStringLiteral("&Yes"))->click();
     });
     EXPECT_EQ(form->show_box("?", "Warning!", shell::box_kind::yes_no), shell::box_answer::yes);
 }
@@ -753,8 +764,8 @@ TEST_F(Window, realExceptionBox_errorIcon) {
     ModalDriver driver;
     driver.onNext<QMessageBox>([](QMessageBox* box) {
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("app_test"));
-        EXPECT_EQ(box->text(), QStringLiteral("Broken."));
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("app_test: ошибка"));
+        EXPECT_EQ(box->text(), QStringLiteral("Внутренняя ошибка: Broken."));
         QTest::keyClick(box, Qt::Key_Return);
     });
     Guarded([] { throw std::runtime_error("Broken"); });
@@ -873,10 +884,14 @@ INSTANTIATE_TEST_SUITE_P(Window, StartFailure, testing::ValuesIn(failureCases), 
 TEST_F(Window, districtsItem_inTableMenu_showsSummaryThenLongOneInReport) {
     writeFile(folder / "rda.txt", "UA9XYZ=NS-13\nRK3NEW=MO-05\n");
     start();
-    ASSERT_EQ(form->Table1->actions(), (QList<QAction*>{form->sLoadTable, form->sDistricts}));
-    EXPECT_EQ(form->sDistricts->text(), QString::fromUtf8("Сработанные районы..."));
+    const QList<QAction*> items = form->Table1->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items.mid(0, 2), (QList<QAction*>{form->sLoadTable, form->sDistricts}));
+    EXPECT_TRUE(items[2]->isSeparator());
+    EXPECT_EQ(items[3], form->sSettings);
+    EXPECT_EQ(form->sDistricts->text(), QString::fromUtf8("&Сработанные районы..."));
     form->sEnglish->trigger();
-    EXPECT_EQ(form->sDistricts->text(), QStringLiteral("Districts worked..."));
+    EXPECT_EQ(form->sDistricts->text(), QStringLiteral("&Districts worked..."));
 
     writeFile(logs / "log.adi", "short\r\n<EOH>\r\n<CALL:6>UA9XYZ <EOR>\r\n"
                                 "<CALL:4>R1AA <CNTY:5>SP-01 <EOR>\r\n");
@@ -886,8 +901,8 @@ TEST_F(Window, districtsItem_inTableMenu_showsSummaryThenLongOneInReport) {
     ASSERT_EQ(Dialogs::shown().size(), 1u);
     EXPECT_EQ(Dialogs::shown()[0].text,
               QStringLiteral("2 RDA districts worked in 2 contacts\r\n"
-                             "NS Novosibirsk: 1 districts, 1 contacts\r\n"
-                             "SP City of St. Petersburg: 1 districts, 1 contacts"));
+                             "NS Novosibirsk: 1 district, 1 contact\r\n"
+                             "SP City of St. Petersburg: 1 district, 1 contact"));
     EXPECT_EQ(Dialogs::shown()[0].caption, QStringLiteral("Districts worked"));
     EXPECT_EQ(names_in(logs), names{"log.adi"});
 
@@ -939,13 +954,17 @@ protected:
         choose(logs / "big.adi");
     }
 
-    // Runs `during` from the run's first event processing, then presses Start.
-    void startWith(std::function<void()> during) {
+    // Runs `during` from the run's first event processing, then presses
+    // Start, with an OK ready for the completion box unless `ending` is off.
+    void startWith(std::function<void()> during, bool ending = true) {
         QTimer::singleShot(0, form.get(), [this, during] {
             EXPECT_TRUE(form->running());
             during();
         });
-        runStart();
+        if (ending)
+            runStart();
+        else
+            form->StartBtn->click();
         EXPECT_FALSE(form->running());
     }
 
@@ -1003,15 +1022,20 @@ TEST_F(DuringRun, escape_stopsRunWithoutOutputAndWindowStays) {
 TEST_F(DuringRun, windowClosed_runStopsThenWindowClosesWithoutOutput) {
     bool closedAtOnce = true;
     bool tableKept = false;
-    startWith([&] {
-        closedAtOnce = form->close();
-        tableKept = Mapper != nullptr;
-    });
+    startWith(
+        [&] {
+            // The question before closing, answered Yes.
+            Dialogs::setNextAnswer(shell::box_answer::yes);
+            closedAtOnce = form->close();
+            tableKept = Mapper != nullptr;
+        },
+        false);
     EXPECT_FALSE(closedAtOnce);
     EXPECT_TRUE(tableKept);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(Mapper, nullptr);
-    EXPECT_TRUE(Dialogs::shown().empty());
+    ASSERT_EQ(Dialogs::shown().size(), 1u);
+    EXPECT_EQ(Dialogs::shown()[0].kind, shell::box_kind::yes_no);
     EXPECT_EQ(names_in(logs), names{"big.adi"});
 }
 

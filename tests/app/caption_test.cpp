@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -89,7 +90,7 @@ protected:
         // A table of many entries, for the longest status panel text.
         std::string table;
         for (int i = 0; i < 12345; ++i)
-            table += "UA" + std::to_string(100000 + i) + "=XY-12\n";
+            table += "UA" + std::to_string(100000 + i) + "=NS-12\n";
         testsupport::write_file(file("rda.txt"), table);
         testsupport::write_file(file("Config.ini"),
                                 "[General]\r\nLanguage=" + std::to_string(GetParam().language) +
@@ -99,10 +100,12 @@ protected:
 
     std::vector<Caption> captions() const {
         std::vector<Caption> all;
-        for (QPushButton* button : {form->Open1Btn, form->StartBtn, form->UpdateBtn})
-            all.push_back({button == form->Open1Btn   ? "Open1Btn"
-                           : button == form->StartBtn ? "StartBtn"
-                                                      : "UpdateBtn",
+        for (QPushButton* button :
+             {form->Open1Btn, form->StartBtn, form->UpdateBtn, form->CancelBtn})
+            all.push_back({button == form->Open1Btn    ? "Open1Btn"
+                           : button == form->StartBtn  ? "StartBtn"
+                           : button == form->UpdateBtn ? "UpdateBtn"
+                                                       : "CancelBtn",
                            button, button->text(), buttonRoom(button)});
         all.push_back({"Label", form->Label, form->Label->text(), form->Label->contentsRect()});
         for (QLabel* panel : form->StatusBar1->findChildren<QLabel*>())
@@ -116,16 +119,19 @@ protected:
 
 TEST_P(Captions, everyCaption_fitsItsControl) {
     EXPECT_EQ(form->font().family(), QString::fromUtf8(GetParam().family));
-    EXPECT_TRUE(form->TablePanel->text().contains(QStringLiteral("12,345")))
+    EXPECT_TRUE(form->TablePanel->text().contains(
+        QString::fromStdString(shell::grouped(GetParam().language, 12345))))
         << form->TablePanel->text().toStdString();
     EXPECT_EQ(form->font().pointSize(), 8);
     for (const Caption& c : captions()) {
         SCOPED_TRACE(c.control + ": " + c.text.toStdString());
         const QFontMetrics metrics(c.widget->font());
-        EXPECT_LE(metrics.horizontalAdvance(c.text), c.room.width());
+        // As drawn: a mnemonic's '&' is an underline, not a character.
+        const QString drawn = QString(c.text).remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        EXPECT_LE(metrics.horizontalAdvance(drawn), c.room.width());
         // The ink, not the line with its leading: a line of Noto Sans is a
         // pixel taller than a status bar panel, its letters are not.
-        EXPECT_LE(metrics.tightBoundingRect(c.text).height(), c.room.height());
+        EXPECT_LE(metrics.tightBoundingRect(drawn).height(), c.room.height());
     }
     // The label above the path box stays clear of it.
     EXPECT_LE(form->Label->geometry().bottom(), form->iADI->geometry().top());

@@ -7,8 +7,8 @@
 #include "dialogs.h"
 #include "exceptionbox.h"
 #include "mainform.h"
-#include "shell/application.h"
 #include "resources.h"
+#include "shell/application.h"
 
 #include "support/environment.h"
 #include "support/tempdir.h"
@@ -24,7 +24,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
+
+// Qt's strings as text in GoogleTest's messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace guitest {
 
@@ -86,7 +92,7 @@ private:
 inline std::string bigLog(int records, bool tagged) {
     std::string log = "generated\r\n<EOH>\r\n";
     for (int i = 0; i < records; ++i)
-        log += tagged ? "<CALL:6>UA9XYZ <STATE:2>XY <CNTY:5>XY-12 <BAND:3>20M <EOR>\r\n"
+        log += tagged ? "<CALL:6>UA9XYZ <STATE:2>NS <CNTY:5>NS-12 <BAND:3>20M <EOR>\r\n"
                       : "<CALL:6>UA9XYZ <BAND:3>20M <EOR>\r\n";
     return log;
 }

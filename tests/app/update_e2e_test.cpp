@@ -224,8 +224,11 @@ TEST_F(UpdateE2E, nginx_newCopy_checkedDownloadedReloadedThenNotRequired) {
     start();
     ASSERT_NE(Mapper->find("RA3OLD"), nullptr);
 
-    click({shell::box_answer::yes, shell::box_answer::ok}, form->UpdateBtn);
-    expectTexts({"A new database is available! Download the update?", "File has been downloaded!"});
+    click({shell::box_answer::yes, shell::box_answer::ok, shell::box_answer::ok}, form->UpdateBtn);
+    expectTexts({"A new database is available! Download the update?", "File has been downloaded!",
+                 "The district table was updated."});
+    EXPECT_EQ(Dialogs::shown()[2].text.section(QStringLiteral("\r\n"), 2),
+              QStringLiteral("Entries before: 2, now: 3."));
     EXPECT_EQ(read_file(program + "/rda.txt"), read_file((data / "saved.txt").string()));
     ASSERT_NE(Mapper, nullptr);
     ASSERT_NE(Mapper->find("RK3NEW"), nullptr);
@@ -255,6 +258,9 @@ TEST_F(UpdateE2E, nginx_newCopy_checkedDownloadedReloadedThenNotRequired) {
     Dialogs::reset();
     click({shell::box_answer::ok}, form->UpdateBtn);
     expectTexts({"Can't connect to server or file does't exists!"});
+    EXPECT_TRUE(
+        Dialogs::shown()[0].text.endsWith(QStringLiteral(": the file is not on the server (404)")))
+        << Dialogs::shown()[0].text.toStdString();
     EXPECT_EQ(read_file(program + "/rda.txt"), read_file((data / "saved.txt").string()));
 }
 

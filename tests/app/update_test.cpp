@@ -90,6 +90,11 @@ const Box newDatabaseRu = {"Обнаружена обновленная база
                            shell::box_kind::yes_no};
 const Box cantDownloadRu = {"Ошибка при загрузке файла!", "Ошибка!", shell::box_kind::ok};
 const Box downloadedRu = {"Файл успешно закачан!", "Внимание!", shell::box_kind::ok};
+// What the installation did, with the entries before and now below.
+const Box updated = {"The district table was updated.", "Warning!", shell::box_kind::ok};
+const Box updatedRu = {"Таблица районов обновлена.", "Внимание!", shell::box_kind::ok};
+const Box closeQuestion = {"The district table update is under way. Stop it and close the window?",
+                           "Warning!", shell::box_kind::yes_no};
 
 class Update : public guitest::WindowTest {
 protected:
@@ -350,7 +355,7 @@ const OutcomeCase outcomeCases[] = {
      Head::newCopy,
      Get::ok,
      shell::box_answer::yes,
-     {newDatabase, downloaded},
+     {newDatabase, downloaded, updated},
      {"HEAD", "GET"},
      true},
     {"installed_russian",
@@ -358,7 +363,7 @@ const OutcomeCase outcomeCases[] = {
      Head::newCopy,
      Get::ok,
      shell::box_answer::yes,
-     {newDatabaseRu, downloadedRu},
+     {newDatabaseRu, downloadedRu, updatedRu},
      {"HEAD", "GET"},
      true},
 };
@@ -529,8 +534,8 @@ TEST_P(SecondClick, secondClick_afterInstallation_notRequiredWithHeadOnly) {
     config(1, 0, 0);
     start();
 
-    click({shell::box_answer::yes, shell::box_answer::ok});
-    expectBoxes({newDatabase, downloaded});
+    click({shell::box_answer::yes, shell::box_answer::ok, shell::box_answer::ok});
+    expectBoxes({newDatabase, downloaded, updated});
     expectInstalled(size, day);
 
     Dialogs::reset();
@@ -563,6 +568,8 @@ TEST_F(Update, downloadedBox_open_oldFileStillInPlaceUntilOk) {
         whileOpen = read_file(file("rda.txt"));
         tableWhileOpen = Mapper;
         ASSERT_EQ(box->buttons().size(), 1);
+        // The box of what was installed comes next.
+        Dialogs::setNextAnswer(shell::box_answer::ok);
         box->buttons().constFirst()->click();
     });
     click({shell::box_answer::yes}); // the question; the next box is the real one
@@ -572,7 +579,7 @@ TEST_F(Update, downloadedBox_open_oldFileStillInPlaceUntilOk) {
     expectInstalled(static_cast<std::int32_t>(body.size()), newDay);
 }
 
-TEST_F(Update, save_folderGone_exceptionBoxAndOldStateKept) {
+TEST_F(Update, save_folderGone_oneBoxInTheLanguageAndOldStateKept) {
     // The program folder is replaced by a file once the window is up, so that
     // rda.txt cannot be created there.
     const std::string program = file("program");
@@ -592,11 +599,17 @@ TEST_F(Update, save_folderGone_exceptionBoxAndOldStateKept) {
     ASSERT_EQ(Dialogs::shown().size(), 3u);
     expectBox(0, newDatabase);
     expectBox(1, downloaded);
+    // One box in the menu's language that names the file and why, not the
+    // exception box.
     const ShownBox& error = Dialogs::shown()[2];
-    EXPECT_EQ(error.caption, QStringLiteral("update_test"));
-    EXPECT_EQ(error.kind, shell::box_kind::error);
-    EXPECT_FALSE(error.text.isEmpty());
-    EXPECT_TRUE(error.text.endsWith(QLatin1Char('.'))) << error.text.toStdString();
+    EXPECT_EQ(error.caption, QStringLiteral("Error!"));
+    EXPECT_EQ(error.kind, shell::box_kind::ok);
+    EXPECT_EQ(error.text.section(QStringLiteral("\r\n"), 0, 0),
+              QStringLiteral("The district table was downloaded but not saved; the old one "
+                             "stays in use."));
+    EXPECT_TRUE(error.text.section(QStringLiteral("\r\n"), 1)
+                    .startsWith(QString::fromStdString(env.files.table_update + ": ")))
+        << error.text.toStdString();
 
     expectUnchanged(before, file("moved") + "/");
     EXPECT_EQ(read_file(program), "a file, not a folder");
@@ -635,8 +648,8 @@ TEST_F(Update, progress_duringGet_maximumIsLengthPositionFollowsBytesThenZero) {
         *shown = value;
     });
 
-    click({shell::box_answer::yes, shell::box_answer::ok});
-    expectBoxes({newDatabase, downloaded});
+    click({shell::box_answer::yes, shell::box_answer::ok, shell::box_answer::ok});
+    expectBoxes({newDatabase, downloaded, updated});
     EXPECT_EQ(maxima, std::vector<int>(values.size(), 3000));
     EXPECT_EQ(form->ProgressBar->maximum(), 3000);
     EXPECT_EQ(form->ProgressBar->minimum(), 0);
@@ -736,10 +749,10 @@ TEST_P(Bar, progress_noAnnouncedLength_rangeKeptRepaintsBounded) {
 
     QElapsedTimer took;
     took.start();
-    click({shell::box_answer::yes, shell::box_answer::ok});
+    click({shell::box_answer::yes, shell::box_answer::ok, shell::box_answer::ok});
     const qint64 elapsed = took.elapsed();
     poll.stop();
-    expectBoxes({newDatabase, downloaded});
+    expectBoxes({newDatabase, downloaded, updated});
     EXPECT_FALSE(empty);
     EXPECT_GE(form->ProgressBar->maximum(), 1);
     EXPECT_EQ(form->ProgressBar->value(), 0);
@@ -792,10 +805,10 @@ TEST_F(Update, duringRequest_eventsHandledWaitCursorStartAndUpdateIgnored) {
         EXPECT_EQ(read_file(file("rda.txt")), oldTable);
     });
     timer.start(20);
-    click({shell::box_answer::yes, shell::box_answer::ok});
+    click({shell::box_answer::yes, shell::box_answer::ok, shell::box_answer::ok});
     timer.stop();
 
-    expectBoxes({newDatabase, downloaded});
+    expectBoxes({newDatabase, downloaded, updated});
     EXPECT_GE(busyTicks->load(), 20) << ticks;
     EXPECT_TRUE(waitCursor);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -829,12 +842,13 @@ TEST_F(Update, closeDuringDownload_requestCancelledNothingWritten) {
         form->close();
     });
     poll.start(10);
-    click({shell::box_answer::yes});
+    // The download, then the question before closing: both Yes.
+    click({shell::box_answer::yes, shell::box_answer::yes});
     poll.stop();
     ASSERT_TRUE(took.isValid());
     EXPECT_LT(took.elapsed(), 10000);
     EXPECT_TRUE(wasRequesting);
-    expectBoxes({newDatabase});
+    expectBoxes({newDatabase, closeQuestion});
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(Mapper, nullptr);
     EXPECT_EQ(read_file(file("rda.txt")), oldTable);

@@ -3,7 +3,7 @@
 // fake port and a scripted transport: start-up, languages, the run and its
 // boxes, the update's outcomes, a table from a file, and what the user may do
 // while a run or a request holds the thread.
-#include "fake_port.h"
+#include "layer.h"
 
 #include "shell/application.h"
 #include "shell/texts.h"
@@ -35,95 +35,16 @@ using testsupport::write_file;
 
 namespace {
 
-const fs::path data = fs::path(ZELMORA_TEST_DATA) / "app";
-
-const char* const served = "UA9XYZ=NS-13\nRK3NEW=MO-05\n";
-
-// Plays the update's two requests; `during` runs in the middle of each, as
-// the client's idle calls would.
-struct scripted_transport : update::transport {
-    bool head_fails = false;
-    bool get_fails = false;
-    http::head_reply reply{26, 1796167800};
-    std::string body = served;
-    std::vector<std::string> requests;
-    shell::application* app = nullptr;
-
-    void idle() {
-        if (app && !app->request_idle())
-            throw http::cancelled();
-    }
-    http::head_reply head(const std::string& url) override {
-        requests.push_back("HEAD " + url);
-        idle();
-        if (head_fails)
-            throw http::error("no route to host");
-        return reply;
-    }
-    void get(const std::string& url, std::string& out, const http::work_events& events,
-             std::size_t) override {
-        requests.push_back("GET " + url);
-        if (events.begin)
-            events.begin(http::work_mode::read, static_cast<std::int32_t>(body.size()));
-        idle();
-        if (get_fails)
-            throw http::error("500");
-        if (events.work)
-            events.work(http::work_mode::read, static_cast<std::int32_t>(body.size()));
-        out += body;
-        if (events.end)
-            events.end(http::work_mode::read);
-    }
-};
-
-class Layer : public testing::Test {
-protected:
-    testsupport::tempdir temp;
-    shelltest::fake_port port;
-    scripted_transport* net = nullptr;
-    std::unique_ptr<shell::application> app;
-
-    std::string file(const std::string& name) const { return temp.file(name); }
-    void withTable() { fs::copy_file(data / "rda.txt", file("rda.txt")); }
-    void withConfig(const std::string& text) { write_file(file("Config.ini"), text); }
-    void withLog() { fs::copy_file(data / "log.adi", file("log.adi")); }
-
-    void start() {
-        auto env = shell::environment::in_folder(temp.folder());
-        env.database_url = "http://publisher.example/rda.txt";
-        auto transport = std::make_unique<scripted_transport>();
-        net = transport.get();
-        app = std::make_unique<shell::application>(port, env, std::move(transport));
-        net->app = app.get();
-        app->show();
-    }
-
-    void TearDown() override {
-        if (app) {
-            EXPECT_TRUE(app->close_requested());
-            EXPECT_EQ(Mapper, nullptr);
-        }
-        app.reset();
-        LangIndex = 0;
-        StoredSize = 0;
-        StoredDate = 0;
-    }
-
-    // The box texts, first lines only, in order.
-    std::vector<std::string> firstLines() const {
-        std::vector<std::string> lines;
-        for (const auto& b : port.boxes)
-            lines.push_back(b.text.substr(0, b.text.find("\r\n")));
-        return lines;
-    }
-};
+using shelltest::data;
+using shelltest::Layer;
+using shelltest::served;
 
 // --- start-up and languages ---
 
 TEST_F(Layer, show_noFiles_russianNoTableAndLanguageWritten) {
     start();
     EXPECT_EQ(port.texts.label, "ADIF-файл:");
-    EXPECT_EQ(port.texts.open, "Выбрать...");
+    EXPECT_EQ(port.texts.open, "Вы&брать...");
     EXPECT_EQ(port.texts.table_status, "нет таблицы районов");
     EXPECT_EQ(port.texts.language, 0);
     ASSERT_NE(Mapper, nullptr);
@@ -137,7 +58,7 @@ TEST_F(Layer, show_withTable_statusNamesEntries) {
     withTable();
     withConfig("[General]\r\nLanguage=1\r\n");
     start();
-    EXPECT_EQ(port.texts.start, "Start...");
+    EXPECT_EQ(port.texts.start, "&Start...");
     EXPECT_EQ(port.texts.table_status.substr(0, 20), "rda.txt: 3 entries, ");
     // The log filter reads the same in both languages.
     EXPECT_EQ(port.texts.filter_logs, "Файл ADI");
@@ -155,11 +76,11 @@ void PrintTo(const LanguageCase& c, std::ostream* out) {
 }
 
 const LanguageCase languageCases[] = {
-    {"russian", 0, true, "Старт..."},
-    {"english", 1, true, "Start..."},
-    {"two_designCaptionsNoBoxes", 2, false, "Старт..."},
-    {"negative_designCaptionsNoBoxes", -1, false, "Старт..."},
-    {"large_designCaptionsNoBoxes", 1000000, false, "Старт..."},
+    {"russian", 0, true, "Ста&рт..."},
+    {"english", 1, true, "&Start..."},
+    {"two_designCaptionsNoBoxes", 2, false, "Ста&рт..."},
+    {"negative_designCaptionsNoBoxes", -1, false, "Ста&рт..."},
+    {"large_designCaptionsNoBoxes", 1000000, false, "Ста&рт..."},
 };
 
 class Language : public Layer, public testing::WithParamInterface<LanguageCase> {};
@@ -180,7 +101,8 @@ TEST_P(Language, storedLanguage_captionsBoxesAndTheQuestion) {
     port.answers = {box_answer::yes};
     app->update_click();
     if (c.boxes) {
-        ASSERT_EQ(port.boxes.size(), 2u);
+        // The question, "downloaded", and what was installed.
+        ASSERT_EQ(port.boxes.size(), 3u);
         EXPECT_EQ(port.boxes[0].kind, box_kind::yes_no);
         EXPECT_EQ(net->requests.size(), 2u);
     } else {
@@ -197,15 +119,15 @@ TEST_F(Layer, languageClick_switchesCaptionsAndWritesEveryTime) {
     withConfig("[General]\r\nLanguage=2\r\n");
     start();
     app->language_click(1);
-    EXPECT_EQ(port.texts.update, "Check for updates");
-    EXPECT_EQ(port.texts.button_yes, "Yes");
+    EXPECT_EQ(port.texts.update, "Check for &updates");
+    EXPECT_EQ(port.texts.button_yes, "&Yes");
     EXPECT_EQ(settings::read_config(file("Config.ini")).language, 1);
     fs::remove(file("Config.ini"));
     app->language_click(1);
     EXPECT_EQ(settings::read_config(file("Config.ini")).language, 1);
     app->language_click(0);
-    EXPECT_EQ(port.texts.update, "Проверить обновление");
-    EXPECT_EQ(port.texts.button_no, "Нет");
+    EXPECT_EQ(port.texts.update, "&Проверить обновление");
+    EXPECT_EQ(port.texts.button_no, "&Нет");
 }
 
 // --- the run ---
@@ -274,7 +196,11 @@ TEST_P(NoTable, start_noUsableTable_errorNamesTableAndNothingWritten) {
     withLog();
     withConfig("[General]\r\nLanguage=1\r\n");
     start();
-    EXPECT_EQ(port.texts.table_status, "no district table");
+    // The panel names why a file that is there is no table.
+    EXPECT_EQ(port.texts.table_status,
+              GetParam().reason == std::string("No such file or directory")
+                  ? "no district table"
+                  : "no district table (rda.txt: " + std::string(GetParam().reason) + ")");
     app->file_given(file("log.adi"), false);
     app->start_click();
     ASSERT_EQ(port.boxes.size(), 1u);
@@ -395,13 +321,14 @@ TEST_F(DuringRun, otherCommands_refusedAndLanguageTakesEffect) {
     EXPECT_TRUE(port.starts.empty());
     ASSERT_EQ(port.boxes.size(), 1u);
     EXPECT_EQ(port.boxes[0].text.substr(0, 20), "Operation completed!");
-    EXPECT_EQ(port.texts.start, "Start...");
+    EXPECT_EQ(port.texts.start, "&Start...");
     EXPECT_GT(port.event_rounds, 2);
     EXPECT_EQ(app->state(), activity::idle);
 }
 
 TEST_F(DuringRun, close_runStopsOutputGoneThenWindowCloses) {
     bool closedAtOnce = true;
+    port.answers = {box_answer::yes};
     port.during = [&] {
         closedAtOnce = app->close_requested();
         EXPECT_NE(Mapper, nullptr);
@@ -409,7 +336,9 @@ TEST_F(DuringRun, close_runStopsOutputGoneThenWindowCloses) {
     app->start_click();
     EXPECT_FALSE(closedAtOnce);
     EXPECT_EQ(port.closes, 1);
-    EXPECT_TRUE(port.boxes.empty());
+    // Only the question before closing.
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(port.boxes[0].kind, box_kind::yes_no);
     EXPECT_FALSE(fs::exists(file("big_RDA.adi")));
     EXPECT_EQ(port.position, 0);
     EXPECT_EQ(app->state(), activity::idle);
@@ -443,6 +372,8 @@ void PrintTo(const OutcomeCase& c, std::ostream* out) {
 }
 
 const std::string question = "A new database is available! Download the update?";
+const std::string closeQuestion =
+    "The district table update is under way. Stop it and close the window?";
 const OutcomeCase outcomeCases[] = {
     {"checkFailed",
      true,
@@ -460,7 +391,13 @@ const OutcomeCase outcomeCases[] = {
      true,
      {question, "Can't download a file!"},
      false},
-    {"installed", false, 0, box_answer::yes, false, {question, "File has been downloaded!"}, true},
+    {"installed",
+     false,
+     0,
+     box_answer::yes,
+     false,
+     {question, "File has been downloaded!", "The district table was updated."},
+     true},
 };
 
 class Outcome : public Layer, public testing::WithParamInterface<OutcomeCase> {};
@@ -505,7 +442,7 @@ TEST_F(Layer, updateClick_failure_namesAddressAndReason) {
     app->update_click();
     ASSERT_EQ(port.boxes.size(), 1u);
     EXPECT_EQ(port.boxes[0].text, "Can't connect to server or file does't exists!\r\n"
-                                  "http://publisher.example/rda.txt: no route to host");
+                                  "http://publisher.example/rda.txt: cannot connect to the server");
 }
 
 TEST_F(Layer, updateClick_urlSetting_usedForBothRequests) {
@@ -518,12 +455,19 @@ TEST_F(Layer, updateClick_urlSetting_usedForBothRequests) {
                                                        "GET http://club.example:8080/rda.txt"}));
 }
 
-TEST_F(Layer, updateClick_badUrlSetting_throwsWithoutRequest) {
+TEST_F(Layer, updateClick_badUrlSetting_refusedInTheLanguageWithoutRequest) {
     withConfig("[Update]\r\nUrl=https://club.example/rda.txt\r\n");
     start();
-    EXPECT_THROW(app->update_click(), shell::bad_update_url);
+    EXPECT_NO_THROW(app->update_click());
     EXPECT_TRUE(net->requests.empty());
     EXPECT_TRUE(port.busy_changes.empty());
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(port.boxes[0].text, "Адрес обновления в " + file("Config.ini") +
+                                      " — не простой http-адрес: https://club.example/rda.txt");
+    EXPECT_EQ(port.boxes[0].caption, "Ошибка!");
+    // The way out: the settings, then the update.
+    ASSERT_EQ(port.choices.size(), 1u);
+    EXPECT_EQ(port.choices[0], (std::vector<std::string>{"&Адрес и обновление...", "&Отмена"}));
 }
 
 TEST_F(Layer, closeDuringRequest_cancelledNothingWrittenWindowCloses) {
@@ -531,12 +475,12 @@ TEST_F(Layer, closeDuringRequest_cancelledNothingWrittenWindowCloses) {
     withConfig("[General]\r\nLanguage=1\r\n");
     start();
     const std::string old = read_file(file("rda.txt"));
-    port.answers = {box_answer::yes};
+    port.answers = {box_answer::yes, box_answer::yes};
     // The HEAD's wait handles the first events; the close comes in the GET's.
     port.during = [this] { port.during = [this] { EXPECT_FALSE(app->close_requested()); }; };
     app->update_click();
     EXPECT_EQ(net->requests.size(), 2u);
-    EXPECT_EQ(firstLines(), std::vector<std::string>{question});
+    EXPECT_EQ(firstLines(), (std::vector<std::string>{question, closeQuestion}));
     EXPECT_EQ(port.closes, 1);
     EXPECT_EQ(read_file(file("rda.txt")), old);
     EXPECT_EQ(StoredSize, 0);
@@ -569,7 +513,7 @@ void PrintTo(const RefusedTableCase& c, std::ostream* out) {
 
 const RefusedTableCase refusedTables[] = {
     {"html", "<html><body>Log in</body></html>", "the file is no district table"},
-    {"noEntries", "just words\n", "the file is no district table"},
+    {"noEntries", "just words\n", "the file holds no callsigns"},
     {"missing", nullptr, "No such file or directory"},
 };
 
@@ -628,7 +572,7 @@ TEST_F(Layer, exception_captionAfterProgramAndStopAdded) {
     start();
     app->exception("Unable to write to /x/Config.ini", "/usr/bin/zelmora");
     EXPECT_EQ(port.exceptions,
-              std::vector<std::string>{"zelmora: Unable to write to /x/Config.ini."});
+              std::vector<std::string>{"zelmora: ошибка: Unable to write to /x/Config.ini."});
 }
 
 TEST_F(Layer, about_versionLicenceFoldersTableAndAddress) {
@@ -673,10 +617,10 @@ void PrintTo(const DistrictsCase& c, std::ostream* out) {
 const DistrictsCase districtsCases[] = {
     {"english", 1, "3 districts in this log", "Districts worked",
      "3 RDA districts worked in 5 contacts\r\n"
-     "MO Moscowskaya oblast: 1 districts, 2 contacts\r\n"
-     "NS Novosibirsk: 1 districts, 2 contacts\r\n"
-     "SP City of St. Petersburg: 1 districts, 1 contacts\r\n"
-     "1 contacts with a district that is not an RDA district, not counted"},
+     "MO Moscowskaya oblast: 1 district, 2 contacts\r\n"
+     "NS Novosibirsk: 1 district, 2 contacts\r\n"
+     "SP City of St. Petersburg: 1 district, 1 contact\r\n"
+     "1 contact with a district that is not an RDA district, not counted"},
     {"russian", 0, "Районов в этом логе: 3", "Сработанные районы",
      "Сработано районов RDA: 3, связей: 5\r\n"
      "MO Moscowskaya oblast: районов 1, связей 2\r\n"
@@ -715,7 +659,7 @@ TEST_P(Districts, districtsClick_summaryOfTheLogAndNothingWritten) {
     EXPECT_EQ(port.boxes[0].kind, box_kind::ok);
     EXPECT_TRUE(port.reports.empty());
     EXPECT_EQ(port.texts.districts,
-              GetParam().language == 1 ? "Districts worked..." : "Сработанные районы...");
+              GetParam().language == 1 ? "&Districts worked..." : "&Сработанные районы...");
     // Read only: the folder holds what it held.
     EXPECT_FALSE(fs::exists(file("log_RDA.adi")));
     EXPECT_EQ(fs::last_write_time(file("log.adi")), before);
@@ -798,7 +742,7 @@ TEST_F(DuringRun, districtsClick_commandsRefusedMeanwhile) {
     EXPECT_TRUE(port.starts.empty());
     EXPECT_FALSE(fs::exists(file("big_RDA.adi")));
     ASSERT_EQ(port.boxes.size(), 1u);
-    EXPECT_EQ(firstLines()[0], "Сработано районов RDA: 0, связей: 0");
+    EXPECT_EQ(firstLines()[0], "Сработано районов RDA: 1, связей: 20\u00a0000");
     EXPECT_EQ(port.busy_changes, (std::vector<bool>{true, false}));
 }
 
@@ -814,10 +758,12 @@ TEST_F(DuringRun, districtsClick_cancel_noBoxAndNextRunWhole) {
 }
 
 TEST_F(DuringRun, districtsClick_close_stopsThenWindowCloses) {
+    port.answers = {box_answer::yes};
     port.during = [this] { EXPECT_FALSE(app->close_requested()); };
     app->districts_click();
     EXPECT_EQ(port.closes, 1);
-    EXPECT_TRUE(port.boxes.empty());
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(port.boxes[0].kind, box_kind::yes_no);
     EXPECT_EQ(app->state(), activity::idle);
 }
 

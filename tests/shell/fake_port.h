@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,20 @@ public:
     std::vector<shown_box> reports;        // caption and text of each report
     std::deque<shell::box_answer> answers; // empty: OK, or No for a question
     std::deque<std::string> files;         // empty name: cancelled
-    std::vector<std::string> starts;       // where each file dialog started
+    // The buttons of each choice box (which is also in `boxes`), and the
+    // answers to them: an index, or -1 for closed; empty: closed.
+    std::vector<std::vector<std::string>> choices;
+    std::deque<int> picks;
+    // The settings dialogs shown, and what the user types into each: an
+    // address to save, or nullopt to cancel; empty: cancelled.
+    std::vector<shell::settings_form> forms;
+    std::deque<std::optional<std::string>> typed;
+    // Why the dialog refused what was typed, when it did.
+    std::vector<std::string> refusals;
+    std::vector<std::string> activities; // each line by the bar; "" when cleared
+    std::vector<std::string> documents;  // each document opened
+    bool documents_open = true;
+    std::vector<std::string> starts; // where each file dialog started
     shell::captions texts;
     std::string file_box;
     int range = 100;
@@ -37,10 +51,14 @@ public:
     int event_rounds = 0;
     // Called from process_events: what the user does meanwhile.
     std::function<void()> during;
+    // Called while each box is up: how long the user keeps it open.
+    std::function<void()> while_open;
 
     shell::box_answer show_box(const std::string& text, const std::string& caption,
                                shell::box_kind kind) override {
         boxes.push_back({text, caption, kind});
+        if (while_open)
+            while_open();
         if (!answers.empty()) {
             const shell::box_answer a = answers.front();
             answers.pop_front();
@@ -48,6 +66,38 @@ public:
         }
         return kind == shell::box_kind::yes_no ? shell::box_answer::no : shell::box_answer::ok;
     }
+    int show_choice(const std::string& text, const std::string& caption,
+                    const std::vector<std::string>& buttons) override {
+        boxes.push_back({text, caption, shell::box_kind::ok});
+        choices.push_back(buttons);
+        if (picks.empty())
+            return -1;
+        const int pick = picks.front();
+        picks.pop_front();
+        return pick;
+    }
+    bool edit_settings(shell::settings_form& form) override {
+        forms.push_back(form);
+        // Typed values until one passes the check, as the dialog stays open.
+        while (!typed.empty()) {
+            const std::optional<std::string> value = typed.front();
+            typed.pop_front();
+            if (!value)
+                return false;
+            const std::string why = form.check(*value);
+            if (why.empty()) {
+                form.url = *value;
+                return true;
+            }
+            refusals.push_back(why);
+        }
+        return false;
+    }
+    bool open_document(const std::string& path) override {
+        documents.push_back(path);
+        return documents_open;
+    }
+    void set_activity(const std::string& line) override { activities.push_back(line); }
     void set_captions(const shell::captions& c) override { texts = c; }
     void set_file_box(const std::string& name) override { file_box = name; }
     void set_progress_range(int maximum) override { range = maximum; }

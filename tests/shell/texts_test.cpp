@@ -11,9 +11,12 @@
 
 #include "support/tempdir.h"
 
+#include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -22,15 +25,59 @@ using shell::text;
 const auto caseName = [](const auto& info) { return std::string(info.param.name); };
 
 TEST(Texts, everyText_inBothLanguages) {
-    for (int id = 0; id <= static_cast<int>(text::manual_text); ++id) {
+    for (int id = 0; id <= static_cast<int>(text::noun_contacts); ++id) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(shell::tr(0, static_cast<text>(id)).empty());
         EXPECT_FALSE(shell::tr(1, static_cast<text>(id)).empty());
     }
-    EXPECT_EQ(shell::tr(0, text::start), "Старт...");
-    EXPECT_EQ(shell::tr(1, text::start), "Start...");
+    EXPECT_EQ(shell::tr(0, text::start), "Ста&рт...");
+    EXPECT_EQ(shell::tr(1, text::start), "&Start...");
     // Any other language speaks English where a text is needed at all.
-    EXPECT_EQ(shell::tr(7, text::start), "Start...");
+    EXPECT_EQ(shell::tr(7, text::start), "&Start...");
+}
+
+// The mnemonic of a caption: the letter after its one '&', upper case
+// (ASCII and Cyrillic); 0 when there is none.
+char32_t mnemonic(std::string_view caption) {
+    const std::size_t at = caption.find('&');
+    if (at == std::string_view::npos || at + 1 >= caption.size())
+        return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(caption[i]); };
+    char32_t c = byte(at + 1);
+    if (c >= 0xC0 && at + 2 < caption.size())
+        c = ((c & 0x1F) << 6) | (byte(at + 2) & 0x3F);
+    if (c >= 'a' && c <= 'z')
+        c -= 32;
+    if (c >= 0x430 && c <= 0x44F) // а to я
+        c -= 32;
+    return c;
+}
+
+// The captions one key press chooses among: every one has a mnemonic, and
+// no two of them the same, in either language.
+TEST(Texts, mnemonics_oneEachAndUniqueAmongSiblings) {
+    const std::vector<std::vector<text>> groups = {
+        // the window: its buttons and the menu bar
+        {text::open, text::update, text::start, text::cancel, text::language_menu, text::table_menu,
+         text::help_menu},
+        {text::load_table, text::districts, text::settings},
+        {text::about, text::manual},
+        {text::russian, text::english},
+        {text::button_yes, text::button_no},
+        {text::choice_load, text::choice_settings, text::button_cancel},
+        {text::settings_url, text::button_save, text::button_cancel},
+    };
+    for (std::int32_t language : {0, 1})
+        for (const auto& group : groups) {
+            std::vector<char32_t> keys;
+            for (text id : group) {
+                SCOPED_TRACE(std::string(shell::tr(language, id)));
+                const char32_t key = mnemonic(shell::tr(language, id));
+                EXPECT_NE(key, 0u);
+                EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0);
+                keys.push_back(key);
+            }
+        }
 }
 
 TEST(Texts, fill_numberedPlaces_missingOnesKept) {
@@ -104,11 +151,11 @@ void PrintTo(const TimeCase& c, std::ostream* out) {
 }
 
 const TimeCase timeCases[] = {
-    {"fewMilliseconds_threeDigits", 2, 5, "2.005 sec", "2.005 сек"},
-    {"tensOfMilliseconds_threeDigits", 0, 42, "0.042 sec", "0.042 сек"},
-    {"zero", 0, 0, "0.000 sec", "0.000 сек"},
-    {"fullMilliseconds", 12, 999, "12.999 sec", "12.999 сек"},
-    {"hundreds", 1, 100, "1.100 sec", "1.100 сек"},
+    {"fewMilliseconds_threeDigits", 2, 5, "2.005 sec", "2,005 сек"},
+    {"tensOfMilliseconds_threeDigits", 0, 42, "0.042 sec", "0,042 сек"},
+    {"zero", 0, 0, "0.000 sec", "0,000 сек"},
+    {"fullMilliseconds", 12, 999, "12.999 sec", "12,999 сек"},
+    {"hundreds", 1, 100, "1.100 sec", "1,100 сек"},
 };
 
 class Time : public testing::TestWithParam<TimeCase> {};
@@ -252,7 +299,7 @@ TEST(TableStatus, entriesAndLocalDate_orNoTable) {
     // 1 December 2026 23:30 UTC; TZ is UTC for this binary.
     const std::int64_t modified = 1796167800;
     EXPECT_EQ(shell::table_status(0, "/x/y/rda.txt", 12345, modified),
-              "rda.txt: 12,345 записей, 2026-12-01");
+              "rda.txt: 12\u00a0345 записей, 2026-12-01");
     EXPECT_EQ(shell::table_status(1, "rda.txt", 3, modified), "rda.txt: 3 entries, 2026-12-01");
     EXPECT_EQ(shell::table_status(1, "/x/rda.txt", 0, modified), "no district table");
     EXPECT_EQ(shell::table_status(0, "/x/rda.txt", 0, std::nullopt), "нет таблицы районов");
