@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installation layout and the packages (CPack): a .deb for an installed copy
 # and a portable .tar.gz with the two executables (and zelmora-tag's HTTP
-# module) and the README in one folder. scripts/package.sh builds both.
+# module), the manual's pages and the README in one folder.
+# scripts/package.sh builds both.
 include(GNUInstallDirs)
 
 set(ZELMORA_SHIPPED_TABLE "" CACHE FILEPATH
@@ -28,6 +29,9 @@ if(ZELMORA_INSTALLED)
     endforeach()
     install(FILES data/icons/zelmora.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    # Help > Manual opens them in the desktop's browser.
+    install(FILES data/manual/zelmora.en.html data/manual/zelmora.ru.html
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/zelmora/manual)
   endif()
   # Manual pages and Debian's documentation files go compressed, as Debian
   # ships them (gzip -n: no name or time stamp, so the bytes are reproducible).
@@ -62,6 +66,7 @@ else()
   endif()
   if(ZELMORA_GUI)
     install(TARGETS zelmora RUNTIME DESTINATION .)
+    install(FILES data/manual/zelmora.en.html data/manual/zelmora.ru.html DESTINATION manual)
   endif()
   install(FILES README.md LICENSE DESTINATION .)
 endif()

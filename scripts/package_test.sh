@@ -35,6 +35,8 @@ cat >"$work/deb.expected" <<LIST
 ./usr/share/icons/hicolor/scalable/apps/zelmora.svg
 ./usr/share/man/man1/zelmora-tag.1.gz
 ./usr/share/man/man1/zelmora.1.gz
+./usr/share/zelmora/manual/zelmora.en.html
+./usr/share/zelmora/manual/zelmora.ru.html
 ./usr/share/metainfo/org.zelmora.Zelmora.metainfo.xml
 ./usr/share/mime/packages/org.zelmora.Zelmora.xml
 LIST
@@ -50,6 +52,8 @@ done
 
 printf '%s\n' "zelmora-${version}-portable-linux-x86_64/LICENSE" \
     "zelmora-${version}-portable-linux-x86_64/README.md" \
+    "zelmora-${version}-portable-linux-x86_64/manual/zelmora.en.html" \
+    "zelmora-${version}-portable-linux-x86_64/manual/zelmora.ru.html" \
     "zelmora-${version}-portable-linux-x86_64/zelmora" \
     "zelmora-${version}-portable-linux-x86_64/zelmora-tag" \
     "zelmora-${version}-portable-linux-x86_64/zelmora-tag-http.so" >"$work/tgz.expected"

@@ -238,6 +238,8 @@ Qt6Widgets.dll
 libgcc_s_seh-1.dll
 libstdc++-6.dll
 libwinpthread-1.dll
+manual/zelmora.en.html
+manual/zelmora.ru.html
 platforms/qwindows.dll
 qt.conf
 styles/qwindowsvistastyle.dll

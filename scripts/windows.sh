@@ -137,6 +137,8 @@ stage() { # build folder, stage folder
     cp /usr/share/qt6/translations/qtbase_ru.qm "$to/translations/"
     printf '[Paths]\r\nPrefix = .\r\n' >"$to/qt.conf"
     cp README.md LICENSE "$to/"
+    mkdir -p "$to/manual"
+    cp data/manual/zelmora.en.html data/manual/zelmora.ru.html "$to/manual/"
 }
 
 # The portable zip: one folder that keeps rda.txt and Config.ini beside the

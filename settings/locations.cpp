@@ -77,6 +77,22 @@ bool installed_build() {
 #endif
 }
 
+namespace {
+
+// <prefix>/share/zelmora/ of an installed copy whose executable lies in
+// `folder`: <prefix>/bin/zelmora beside it, wherever the prefix is.
+std::string shared_folder(const std::string& folder) {
+    if (folder.empty())
+        return {};
+    const std::string bin = "/bin/";
+    const bool in_bin = folder.size() > bin.size() &&
+                        folder.compare(folder.size() - bin.size(), bin.size(), bin) == 0;
+    return (in_bin ? folder.substr(0, folder.size() - bin.size() + 1) : folder + "../") +
+           "share/zelmora/";
+}
+
+} // namespace
+
 locations program_locations() {
     std::string folder = fileio::executable_folder();
     if (!installed_build())
@@ -90,18 +106,20 @@ locations program_locations() {
     environment.home = std::getenv("HOME");
     environment.config_home = std::getenv("XDG_CONFIG_HOME");
     environment.data_home = std::getenv("XDG_DATA_HOME");
-    // <prefix>/bin/zelmora beside <prefix>/share/zelmora/rda.txt, wherever
-    // the prefix is.
-    std::string shipped;
-    if (!folder.empty()) {
-        const std::string bin = "/bin/";
-        const bool in_bin = folder.size() > bin.size() &&
-                            folder.compare(folder.size() - bin.size(), bin.size(), bin) == 0;
-        shipped = (in_bin ? folder.substr(0, folder.size() - bin.size() + 1) : folder + "../") +
-                  "share/zelmora/rda.txt";
-    }
-    return installed_locations(environment, shipped);
+    const std::string shared = shared_folder(folder);
+    return installed_locations(environment, shared.empty() ? shared : shared + "rda.txt");
 #endif
+}
+
+std::string manual_folder() {
+    const std::string folder = fileio::executable_folder();
+    if (folder.empty())
+        return {};
+#ifndef _WIN32
+    if (installed_build())
+        return shared_folder(folder) + "manual/";
+#endif
+    return folder + "manual" + fileio::separator;
 }
 
 void create_folders(const locations& where) {

@@ -51,6 +51,12 @@ locations program_locations();
 // True when this build is an installed one.
 bool installed_build();
 
+// The folder of the manual's pages (zelmora.en.html, zelmora.ru.html) of the
+// running program, trailing separator included: "manual" beside the
+// executable in a portable copy and on Windows, <prefix>/share/zelmora/manual/
+// in an installed one; empty when the executable's folder cannot be told.
+std::string manual_folder();
+
 // Creates the folders of Config.ini and of the updated table when missing
 // (new folders with mode 0700). Failures are left to the writes that follow,
 // which report the file they could not write.

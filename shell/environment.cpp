@@ -12,6 +12,7 @@ namespace shell {
 environment environment::program() {
     environment env;
     env.files = settings::program_locations();
+    env.manual = settings::manual_folder();
     return env;
 }
 

@@ -4,6 +4,8 @@
 // the folders created for the first write.
 #include "settings/locations.h"
 
+#include "fileio/paths.h"
+
 #include "support/tempdir.h"
 
 #include <filesystem>
@@ -156,6 +158,14 @@ TEST(Locations, program_followsTheBuildsRule) {
     EXPECT_EQ(where.installed, settings::installed_build());
     EXPECT_EQ(where.config.substr(where.config.size() - 10), "Config.ini");
     EXPECT_EQ(where.table_update.substr(where.table_update.size() - 7), "rda.txt");
+}
+
+// A portable copy (as this test binary is) keeps the manual's pages in a
+// folder beside the executable.
+TEST(Locations, manualFolder_besideThePortableProgram) {
+    ASSERT_FALSE(settings::installed_build());
+    EXPECT_EQ(settings::manual_folder(),
+              fileio::executable_folder() + "manual" + std::string(1, fileio::separator));
 }
 
 } // namespace

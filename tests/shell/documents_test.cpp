@@ -3,12 +3,14 @@
 // that the code makes: the README, both manual pages, the --help text and
 // the run's header. A document that drifts from the code fails here.
 #include "processing/run.h"
+#include "shell/texts.h"
 
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,46 @@ TEST_P(OutputNameRule, everyExample_isWhatTheCodeMakes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, OutputNameRule, testing::ValuesIn(documents),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The manual's page of each language names the window's captions as the
+// window shows them (the mnemonic's '&' aside), and says what each key does.
+struct ManualPage {
+    const char* name;
+    const char* path;
+    std::int32_t language;
+};
+void PrintTo(const ManualPage& p, std::ostream* out) {
+    *out << p.name;
+}
+
+const ManualPage manualPages[] = {
+    {"english", "data/manual/zelmora.en.html", 1},
+    {"russian", "data/manual/zelmora.ru.html", 0},
+};
+
+class ManualPages : public testing::TestWithParam<ManualPage> {};
+
+TEST_P(ManualPages, captionsOfTheLanguageAndTheKeys) {
+    const std::string page =
+        testsupport::read_file(std::string(ZELMORA_SOURCE) + "/" + GetParam().path);
+    ASSERT_FALSE(page.empty());
+    for (shell::text id :
+         {shell::text::open, shell::text::update, shell::text::start, shell::text::cancel,
+          shell::text::load_table, shell::text::districts, shell::text::settings,
+          shell::text::table_menu, shell::text::help_menu, shell::text::about, shell::text::manual,
+          shell::text::language_menu, shell::text::button_save}) {
+        std::string caption(shell::tr(GetParam().language, id));
+        caption.erase(caption.find('&'), 1);
+        EXPECT_NE(page.find(caption), std::string::npos) << caption;
+    }
+    for (const char* key : {"<kbd>F1</kbd>", "<kbd>F10</kbd>", "<kbd>Esc</kbd>", "<kbd>Alt</kbd>",
+                            "<kbd>Ctrl</kbd>+<kbd>O</kbd>", "<kbd>Tab</kbd>"})
+        EXPECT_NE(page.find(key), std::string::npos) << key;
+    EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, ManualPages, testing::ValuesIn(manualPages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
