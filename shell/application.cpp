@@ -55,29 +55,32 @@ std::size_t line_count(const std::string& text) {
     return lines;
 }
 
-// What zelmora-tag --districts prints, in the language, its lines ending
-// with CR LF like every box's.
+// What zelmora-tag --districts prints, in the language: the districts
+// worked of the list's, oblast by oblast under its name in the language, the
+// deleted ones apart, and the contacts not counted. Lines end with CR LF like
+// every box's.
 std::string districts_text(std::int32_t language, const processing::district_summary& summary) {
     const bool english = language != 0;
     const auto number = [language](std::uint64_t n) { return grouped(language, n); };
-    std::string out = english
-                          ? fill(tr(language, text::districts_total),
-                                 {counted(language, text::noun_rda_districts, summary.districts()),
-                                  counted(language, text::noun_contacts, summary.contacts())})
-                          : fill(tr(language, text::districts_total),
-                                 {number(summary.districts()), number(summary.contacts())});
+    const auto count = [&](text noun, std::uint64_t n) {
+        return english ? counted(language, noun, n) : number(n);
+    };
+    std::string out =
+        fill(tr(language, text::districts_total),
+             {number(summary.districts()), count(text::noun_rda_districts, summary.listed()),
+              number(summary.confirmed()), count(text::noun_contacts, summary.contacts())});
     for (const processing::district_summary::oblast& o : summary.oblasts())
-        out += "\r\n" + (english ? fill(tr(language, text::districts_oblast),
-                                        {o.code, o.name,
-                                         counted(language, text::noun_districts, o.districts),
-                                         counted(language, text::noun_contacts, o.contacts)})
-                                 : fill(tr(language, text::districts_oblast),
-                                        {o.code, o.name, number(o.districts), number(o.contacts)}));
+        out += "\r\n" + fill(tr(language, text::districts_oblast),
+                             {o.code, english || !o.of ? o.name : o.of->name_ru,
+                              number(o.districts), count(text::noun_districts, o.listed),
+                              number(o.confirmed), count(text::noun_contacts, o.contacts)});
+    if (summary.deleted_districts() > 0)
+        out += "\r\n" + fill(tr(language, text::districts_deleted),
+                             {count(text::noun_deleted_districts, summary.deleted_districts()),
+                              count(text::noun_contacts, summary.deleted_contacts())});
     if (summary.not_counted() > 0)
-        out +=
-            "\r\n" + fill(tr(language, text::districts_not_counted),
-                          {english ? counted(language, text::noun_contacts, summary.not_counted())
-                                   : number(summary.not_counted())});
+        out += "\r\n" + fill(tr(language, text::districts_not_counted),
+                             {count(text::noun_contacts, summary.not_counted())});
     return out;
 }
 

@@ -64,8 +64,12 @@ constexpr entry table[] = {
     {text::completion_counts, "Размечено: %1, уже размечено: %2, позывных не в таблице: %3",
      "Tagged: %1, already tagged: %2, calls not in the table: %3"},
     {text::completion_districts, "Районов в этом логе: %1", "%1 in this log"},
-    {text::districts_total, "Сработано районов RDA: %1, связей: %2", "%1 worked in %2"},
-    {text::districts_oblast, "%1 %2: районов %3, связей %4", "%1 %2: %3, %4"},
+    {text::districts_total, "Сработано районов RDA: %1 из %2, подтверждено: %3, связей: %4",
+     "%1 of %2 worked, %3 confirmed, in %4"},
+    {text::districts_oblast, "%1 %2: районов %3 из %4, подтверждено %5, связей %6",
+     "%1 %2: %3 of %4, %5 confirmed, %6"},
+    {text::districts_deleted, "Удалённых районов RDA: %1, связей: %2 (учтены отдельно)",
+     "%1 worked, counted apart, in %2"},
     {text::districts_not_counted, "Связей с районом не из списка RDA (не учтены): %1",
      "%1 with a district that is not an RDA district, not counted"},
     {text::cant_connect, "Ошибка подключения к серверу или файл отсутствует!",
@@ -187,6 +191,8 @@ constexpr entry table[] = {
     {text::noun_districts, "район|района|районов", "district|districts"},
     {text::noun_rda_districts, "район RDA|района RDA|районов RDA", "RDA district|RDA districts"},
     {text::noun_contacts, "связь|связи|связей", "contact|contacts"},
+    {text::noun_deleted_districts, "удалённый район RDA|удалённых района RDA|удалённых районов RDA",
+     "deleted RDA district|deleted RDA districts"},
 };
 
 constexpr bool in_order() {
@@ -196,7 +202,7 @@ constexpr bool in_order() {
     return true;
 }
 static_assert(in_order(), "the table follows the order of shell::text");
-static_assert(std::size(table) == static_cast<std::size_t>(text::noun_contacts) + 1);
+static_assert(std::size(table) == static_cast<std::size_t>(text::noun_deleted_districts) + 1);
 
 // U+00A0, the no-break space: a Russian number's groups stay on one line.
 constexpr std::string_view no_break_space = "\xC2\xA0";

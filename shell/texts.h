@@ -63,8 +63,9 @@ enum class text {
     completion_output,     // %1 the output's name
     completion_counts,     // %1 tagged, %2 already tagged, %3 not in the table
     completion_districts,  // %1 distinct districts the run counted
-    districts_total,       // %1 districts, %2 contacts
-    districts_oblast,      // %1 code, %2 name, %3 districts, %4 contacts
+    districts_total,       // %1 worked, %2 of the list, %3 confirmed, %4 contacts
+    districts_oblast,      // %1 code, %2 name, %3 worked, %4 of the list, %5 confirmed, %6 contacts
+    districts_deleted,     // %1 deleted districts worked, %2 their contacts
     districts_not_counted, // %1 contacts with a district that is no RDA district
     cant_connect,
     new_database,
@@ -149,6 +150,7 @@ enum class text {
     noun_districts,
     noun_rda_districts,
     noun_contacts,
+    noun_deleted_districts,
 };
 
 // The text of `id` in `language`: Russian for 0, English for 1 (and for

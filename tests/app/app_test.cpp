@@ -899,10 +899,11 @@ TEST_F(Window, districtsItem_inTableMenu_showsSummaryThenLongOneInReport) {
     Dialogs::setNextAnswer(shell::box_answer::ok);
     form->sDistricts->trigger();
     ASSERT_EQ(Dialogs::shown().size(), 1u);
-    EXPECT_EQ(Dialogs::shown()[0].text,
-              QStringLiteral("2 RDA districts worked in 2 contacts\r\n"
-                             "NS Novosibirsk: 1 district, 1 contact\r\n"
-                             "SP City of St. Petersburg: 1 district, 1 contact"));
+    EXPECT_EQ(
+        Dialogs::shown()[0].text,
+        QStringLiteral("2 of 2,685 RDA districts worked, 0 confirmed, in 2 contacts\r\n"
+                       "NS Novosibirsk: 1 of 47 districts, 0 confirmed, 1 contact\r\n"
+                       "SP City of St. Petersburg: 1 of 18 districts, 0 confirmed, 1 contact"));
     EXPECT_EQ(Dialogs::shown()[0].caption, QStringLiteral("Districts worked"));
     EXPECT_EQ(names_in(logs), names{"log.adi"});
 
@@ -931,7 +932,7 @@ TEST_F(Window, districtsItem_inTableMenu_showsSummaryThenLongOneInReport) {
                 << QString(glyph).toStdString();
         EXPECT_EQ(view->document()->blockCount(), 41);
         EXPECT_TRUE(view->toPlainText().startsWith(
-            QStringLiteral("40 RDA districts worked in 40 contacts\n")));
+            QStringLiteral("40 of 2,685 RDA districts worked, 0 confirmed, in 40 contacts\n")));
         const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
         ASSERT_EQ(buttons.size(), 1);
         EXPECT_EQ(buttons[0]->text(), QStringLiteral("OK"));

@@ -616,16 +616,17 @@ void PrintTo(const DistrictsCase& c, std::ostream* out) {
 
 const DistrictsCase districtsCases[] = {
     {"english", 1, "3 districts in this log", "Districts worked",
-     "3 RDA districts worked in 5 contacts\r\n"
-     "MO Moscowskaya oblast: 1 district, 2 contacts\r\n"
-     "NS Novosibirsk: 1 district, 2 contacts\r\n"
-     "SP City of St. Petersburg: 1 district, 1 contact\r\n"
+     "3 of 2,685 RDA districts worked, 0 confirmed, in 5 contacts\r\n"
+     "MO Moscowskaya oblast: 1 of 68 districts, 0 confirmed, 2 contacts\r\n"
+     "NS Novosibirsk: 1 of 47 districts, 0 confirmed, 2 contacts\r\n"
+     "SP City of St. Petersburg: 1 of 18 districts, 0 confirmed, 1 contact\r\n"
      "1 contact with a district that is not an RDA district, not counted"},
     {"russian", 0, "Районов в этом логе: 3", "Сработанные районы",
-     "Сработано районов RDA: 3, связей: 5\r\n"
-     "MO Moscowskaya oblast: районов 1, связей 2\r\n"
-     "NS Novosibirsk: районов 1, связей 2\r\n"
-     "SP City of St. Petersburg: районов 1, связей 1\r\n"
+     // The oblasts under their Russian names.
+     "Сработано районов RDA: 3 из 2\u00a0685, подтверждено: 0, связей: 5\r\n"
+     "MO Московская область: районов 1 из 68, подтверждено 0, связей 2\r\n"
+     "NS Новосибирская область: районов 1 из 47, подтверждено 0, связей 2\r\n"
+     "SP Санкт-Петербург: районов 1 из 18, подтверждено 0, связей 1\r\n"
      "Связей с районом не из списка RDA (не учтены): 1"},
 };
 
@@ -723,7 +724,8 @@ TEST_F(Layer, districtsClick_longSummary_shownInAReport) {
     ASSERT_EQ(port.reports.size(), 1u);
     EXPECT_EQ(port.reports[0].caption, "Districts worked");
     const std::string& text = port.reports[0].text;
-    EXPECT_EQ(text.substr(0, text.find("\r\n")), "30 RDA districts worked in 30 contacts");
+    EXPECT_EQ(text.substr(0, text.find("\r\n")),
+              "30 of 2,685 RDA districts worked, 0 confirmed, in 30 contacts");
     std::size_t lines = 1;
     for (std::size_t at = text.find("\r\n"); at != std::string::npos;
          at = text.find("\r\n", at + 2))
@@ -742,7 +744,8 @@ TEST_F(DuringRun, districtsClick_commandsRefusedMeanwhile) {
     EXPECT_TRUE(port.starts.empty());
     EXPECT_FALSE(fs::exists(file("big_RDA.adi")));
     ASSERT_EQ(port.boxes.size(), 1u);
-    EXPECT_EQ(firstLines()[0], "Сработано районов RDA: 1, связей: 20\u00a0000");
+    EXPECT_EQ(firstLines()[0],
+              "Сработано районов RDA: 1 из 2\u00a0685, подтверждено: 0, связей: 20\u00a0000");
     EXPECT_EQ(port.busy_changes, (std::vector<bool>{true, false}));
 }
 

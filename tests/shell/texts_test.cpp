@@ -25,7 +25,7 @@ using shell::text;
 const auto caseName = [](const auto& info) { return std::string(info.param.name); };
 
 TEST(Texts, everyText_inBothLanguages) {
-    for (int id = 0; id <= static_cast<int>(text::noun_contacts); ++id) {
+    for (int id = 0; id <= static_cast<int>(text::noun_deleted_districts); ++id) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(shell::tr(0, static_cast<text>(id)).empty());
         EXPECT_FALSE(shell::tr(1, static_cast<text>(id)).empty());
