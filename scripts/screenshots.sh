@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Remakes docs/window-ru.png and docs/window-en.png, the README's pictures:
-# the window started from build/app under Xvfb with openbox, a log chosen
-# through the Open dialog, the language menu open, and beside it the box that
-# a finished run shows; and docs/notable-ru.png and docs/notable-en.png: the
-# window started with a log but no district table, and the box Start shows.
+# Remakes the README's pictures of the window, in Russian and English, from
+# build/app under Xvfb with openbox:
+#   docs/first-LANG.png     the first start: a log named on the command line,
+#                           no district table, and the box Start shows with
+#                           its two ways to a table
+#   docs/settings-LANG.png  Table > Settings..., reached by the keyboard (F10),
+#                           with the address of a publisher typed in
+#   docs/updated-LANG.png   the update from that address and the box that
+#                           tells what it installed
+#   docs/busy-LANG.png      a check for updates waiting for a server that
+#                           does not answer: the line by the bar and Cancel
+#   docs/window-LANG.png    a log chosen, the language menu open, and the box
+#                           a finished run shows
 # With "windows", the same pictures of the Windows build under Wine (the
 # portable copy that scripts/windows.sh staged in build-windows/), as
-# docs/windows-window-ru.png and so on.
-# Run after a change to the window:
+# docs/windows-first-ru.png and so on. The publisher is a small HTTP server
+# on a loopback port; the silent server accepts and never answers.
+# Run after a change to the window (SCREENSHOT_DISPLAY picks the X display):
 #   bash scripts/screenshots.sh [windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 platform=${1:-linux}
-tools=(xvfb x11-utils x11-xserver-utils openbox xdotool imagemagick)
+tools=(xvfb x11-utils x11-xserver-utils openbox xdotool imagemagick python3)
 [ "$platform" = windows ] && tools+=(fonts-wine)
 bash scripts/deps.sh "${tools[@]}"
 if [ "$platform" = windows ]; then
@@ -27,16 +36,16 @@ else
     prefix=
 fi
 
-work=/tmp/zelmora
-display=:${SCREENSHOT_DISPLAY:-77}
+work=$(mktemp -d /tmp/zelmora-shots.XXXXXX)
+display=:${SCREENSHOT_DISPLAY:-61}
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+    [ -n "${servers:-}" ] && kill "$servers" 2>/dev/null || true
     [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
     [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
     rm -rf "$work"
 }
-rm -rf "$work"
 trap cleanup EXIT
 Xvfb "$display" -screen 0 1024x640x24 -nolisten tcp &
 xvfb=$!
@@ -48,6 +57,36 @@ xsetroot -solid '#d8d8d8'
 openbox &
 wm=$!
 sleep 1
+
+# The publisher (its rda.txt is the example table) and a server that
+# accepts connections and never answers, each on a free loopback port.
+mkdir -p "$work/www"
+cp examples/rda.txt "$work/www/"
+python3 - "$work" <<'PY' &
+import http.server, os, socket, sys, threading
+work = sys.argv[1]
+os.chdir(os.path.join(work, "www"))
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+web = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+silent = socket.socket()
+silent.bind(("127.0.0.1", 0))
+silent.listen(8)
+held = []
+def hold():
+    while True:
+        held.append(silent.accept()[0])
+threading.Thread(target=hold, daemon=True).start()
+with open(os.path.join(work, "ports"), "w") as f:
+    f.write(f"{web.server_address[1]} {silent.getsockname()[1]}\n")
+web.serve_forever()
+PY
+servers=$!
+for _ in $(seq 50); do [ -s "$work/ports" ] && break; sleep 0.1; done
+read -r web_port silent_port <"$work/ports"
+publisher=http://127.0.0.1:$web_port/rda.txt
+nobody=http://127.0.0.1:$silent_port/rda.txt
 
 # A portable copy of its own, so that the build folder's files stay as they are.
 mkdir -p "$work/program" "$work/logs"
@@ -66,31 +105,72 @@ else
     launch() { exec env LANG=C.UTF-8 "$work/program/zelmora" "$@"; }
     path_of() { echo "$1"; }
 fi
-cp examples/rda.txt "$work/program/"
 cp examples/sample.adi "$work/logs/"
 
-shoot() { # language index, file name
+snap() { # file: the screen trimmed to what is on it
+    import -window root "$work/root.png"
+    convert "$work/root.png" -trim +repage -bordercolor '#d8d8d8' -border 10 "$1"
+}
+click() { # x y in the window, the menu bar included
+    xdotool mousemove --window "$window" "$1" "$2"
+    sleep 0.3
+    xdotool click 1
+}
+shoot() { # language index, language name
+    local l=$2
     printf '[General]\r\nLanguage=%s\r\n' "$1" >"$work/program/Config.ini"
-    rm -f "$work/logs/sample_RDA.adi"
-    launch &
+    rm -f "$work/program/rda.txt" "$work/logs/sample_RDA.adi"
+    launch "$(path_of "$work/logs/sample.adi")" &
     app=$!
     window=$(xdotool search --sync --onlyvisible --name '^Zelmora V1.0$' | head -1)
-    sleep 1
-    # Enter presses Open; the file dialog takes the log's path.
-    xdotool key --window "$window" Return
-    sleep 1
-    xdotool type --delay 20 "$(path_of "$work/logs/sample.adi")"
-    xdotool key Return
-    sleep 1
-    # The name field's completion list can outlive the dialog for a moment.
+    sleep 1.5
+
+    # The first start: Start without a table offers the two ways to one.
+    click 267 91
+    sleep 1.5
+    snap "docs/${prefix}first-$l.png"
     xdotool key Escape
     sleep 0.5
-    # The language menu, open.
+
+    # Table > Settings..., by the keyboard: F10 opens the first menu, Right
+    # the Table menu, Up its last item.
+    xdotool windowactivate --sync "$window"
+    xdotool key F10
+    sleep 0.5
+    xdotool key Right
+    sleep 0.5
+    xdotool key Up Return
+    sleep 1
+    xdotool type --delay 20 "$publisher"
+    sleep 0.5
+    snap "docs/${prefix}settings-$l.png"
+    xdotool key Return
+    sleep 0.5
+
+    # Check for updates: the question (Yes), "downloaded" (OK), then what
+    # was installed.
+    click 85 91
+    sleep 1.5
+    xdotool key Return
+    sleep 1
+    xdotool key Return
+    sleep 1.5
+    snap "docs/${prefix}updated-$l.png"
+    xdotool key Return
+    sleep 0.5
+
+    # A server that does not answer: the line by the bar counts the wait.
+    sed -i "s|^Url=.*|Url=$nobody|" "$work/program/Config.ini"
+    click 85 91
+    sleep 3.6
+    snap "docs/${prefix}busy-$l.png"
+    xdotool key Escape
+    sleep 1
+
+    # The language menu open, then Start and its completion box.
     xdotool windowactivate --sync "$window"
     sleep 0.5
-    xdotool mousemove --window "$window" 30 8
-    sleep 0.5
-    xdotool click 1
+    click 30 8
     sleep 1
     import -window root "$work/root.png"
     convert "$work/root.png" -trim +repage "$work/window.png"
@@ -98,43 +178,19 @@ shoot() { # language index, file name
     sleep 0.3
     xdotool key Escape
     sleep 0.5
-    # Start (below the menu bar, at 230, 60 in the client area): the run and
-    # its completion box.
-    xdotool mousemove --window "$window" 267 91
-    sleep 0.3
-    xdotool click 1
+    click 267 91
     sleep 1.5
     import -window root "$work/root.png"
     convert "$work/root.png" -trim +repage "$work/both.png"
     xdotool key Return
     sleep 0.5
     convert "$work/window.png" "$work/both.png" -background '#d8d8d8' -gravity center \
-        +append -bordercolor '#d8d8d8' -border 10 "docs/$2"
+        +append -bordercolor '#d8d8d8' -border 10 "docs/${prefix}window-$l.png"
     kill "$app"
     wait "$app" 2>/dev/null || true
     app=
-
-    # Without a table: the log named on the command line, and Start refused
-    # with the table's path, the reason and how to get one.
-    rm -f "$work/program/rda.txt"
-    launch "$(path_of "$work/logs/sample.adi")" &
-    app=$!
-    window=$(xdotool search --sync --onlyvisible --name '^Zelmora V1.0$' | head -1)
-    sleep 1
-    xdotool mousemove --window "$window" 267 91
-    sleep 0.3
-    xdotool click 1
-    sleep 1.5
-    import -window root "$work/root.png"
-    convert "$work/root.png" -trim +repage -bordercolor '#d8d8d8' -border 10 "docs/$3"
-    xdotool key Return
-    sleep 0.5
-    kill "$app"
-    wait "$app" 2>/dev/null || true
-    app=
-    cp examples/rda.txt "$work/program/"
 }
 mkdir -p docs
-shoot 0 "${prefix}window-ru.png" "${prefix}notable-ru.png"
-shoot 1 "${prefix}window-en.png" "${prefix}notable-en.png"
-echo "docs/${prefix}window-{ru,en}.png and docs/${prefix}notable-{ru,en}.png remade"
+shoot 0 ru
+shoot 1 en
+echo "docs/${prefix}{first,settings,updated,busy,window}-{ru,en}.png remade"
