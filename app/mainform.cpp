@@ -198,7 +198,10 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     setStatusBar(StatusBar1);
 
     MainMenu = new QMenuBar(this);
-    MainMenu->setStyle(new MenuKeysStyle(QApplication::style()->name()));
+    // A widget does not own its style: the menu bar's goes with it.
+    auto* menuKeys = new MenuKeysStyle(QApplication::style()->name());
+    menuKeys->setParent(MainMenu);
+    MainMenu->setStyle(menuKeys);
     Language1 = MainMenu->addMenu(design(shell::text::language_menu));
     // One choice of two, drawn as such.
     languages = new QActionGroup(this);
