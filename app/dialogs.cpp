@@ -2,6 +2,7 @@
 #include "dialogs.h"
 
 #include "fileio/paths.h"
+#include "shell/award.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +19,11 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <deque>
 
 namespace {
@@ -61,6 +66,46 @@ QPushButton* addPlainButton(QMessageBox& box, const QString& text, QMessageBox::
     // Some styles put icons on dialog buttons; these boxes have none.
     button->setIcon(QIcon());
     return button;
+}
+
+// A row of the award view: its number columns sort by their numbers, the
+// others by their text as the language orders it.
+class AwardItem : public QTreeWidgetItem {
+public:
+    static constexpr int firstNumber = 2;
+    std::array<std::uint64_t, 3> keys{};
+
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const auto* row = dynamic_cast<const AwardItem*>(&other);
+        if (row && column >= firstNumber && column < firstNumber + 3) {
+            const std::size_t at = static_cast<std::size_t>(column - firstNumber);
+            if (keys[at] != row->keys[at])
+                return keys[at] < row->keys[at];
+            return text(0) < other.text(0);
+        }
+        return text(column).localeAwareCompare(other.text(column)) < 0;
+    }
+};
+
+AwardItem* awardItem(const shell::award_row& row) {
+    auto* item = new AwardItem;
+    const std::string* cells[] = {&row.code, &row.name, &row.worked, &row.confirmed, &row.contacts};
+    for (int column = 0; column < 5; ++column)
+        item->setText(column, QString::fromStdString(*cells[column]));
+    for (int column = AwardItem::firstNumber; column < 5; ++column)
+        item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    item->keys = row.keys;
+    if (row.needed && row.districts.empty()) {
+        // A district still needed stands out.
+        QFont bold = item->font(2);
+        bold.setBold(true);
+        item->setFont(2, bold);
+        item->setForeground(2, QBrush(Qt::darkRed));
+    }
+    for (const shell::award_row& district : row.districts)
+        item->addChild(awardItem(district));
+    return item;
 }
 
 // A piece of `word` no wider than `limit`: a long path breaks after a
@@ -301,6 +346,71 @@ void Dialogs::report(const QString& text, const QString& caption, const QString&
     const QFontMetrics metrics(view->font());
     dialog.resize(metrics.averageCharWidth() * 84, metrics.lineSpacing() * 27);
     button->setFocus();
+    dialog.exec();
+}
+
+void Dialogs::award(shell::award_view& view) {
+    const QString summary =
+        QString::fromStdString(view.summary).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (recording)
+        record.push_back({QString::fromStdString(view.summary),
+                          QString::fromStdString(view.caption), shell::box_kind::ok});
+    if (!answers.empty()) {
+        answers.pop_front();
+        return;
+    }
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("AwardDialog"));
+    dialog.setWindowTitle(QString::fromStdString(view.caption));
+    auto* totals = new QLabel(summary, &dialog);
+    totals->setTextFormat(Qt::PlainText);
+    auto* table = new QTreeWidget(&dialog);
+    table->setObjectName(QStringLiteral("AwardTable"));
+    QStringList headers;
+    for (const std::string& column : view.columns)
+        headers << QString::fromStdString(column);
+    table->setHeaderLabels(headers);
+    table->setRootIsDecorated(true);
+    table->setUniformRowHeights(true);
+    table->setAlternatingRowColors(true);
+    QList<QTreeWidgetItem*> rows;
+    for (const shell::award_row& oblast : view.oblasts)
+        rows << awardItem(oblast);
+    table->addTopLevelItems(rows);
+    table->setSortingEnabled(true);
+    table->sortByColumn(0, Qt::AscendingOrder);
+    for (int column = 0; column < table->columnCount(); ++column)
+        table->resizeColumnToContents(column);
+    // The codes of districts stand one level in, closed at first: the code
+    // column is sized for them too.
+    const QFontMetrics codes(table->font());
+    table->setColumnWidth(
+        0, std::max(table->columnWidth(0), 2 * table->indentation() +
+                                               codes.horizontalAdvance(QStringLiteral("WW-00")) +
+                                               codes.averageCharWidth() * 2));
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* save =
+        buttons->addButton(QString::fromStdString(view.save_csv), QDialogButtonBox::ActionRole);
+    QPushButton* close =
+        buttons->addButton(QString::fromStdString(view.close), QDialogButtonBox::AcceptRole);
+    for (QPushButton* button : {save, close}) {
+        button->setIcon(QIcon());
+        button->setAutoDefault(false);
+    }
+    close->setDefault(true);
+    QObject::connect(save, &QPushButton::clicked, &dialog, [&view] {
+        if (view.save)
+            view.save();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(totals);
+    layout->addWidget(table, 1);
+    layout->addWidget(buttons);
+    const QFontMetrics metrics(table->font());
+    dialog.resize(std::max(metrics.averageCharWidth() * 90, table->header()->length() + 40),
+                  metrics.lineSpacing() * 30);
+    table->setFocus();
     dialog.exec();
 }
 

@@ -38,6 +38,13 @@ public:
     // answer closes it at once; recording records it as an OK box.
     static void report(const QString& text, const QString& caption, const QString& ok);
 
+    // The award view, modal: its totals above a table of a row per oblast
+    // that opens to its districts, sortable by every column (numbers as
+    // numbers), the districts needed marked; Save as CSV calls view.save,
+    // OK and Esc close it. A queued answer closes it at once; recording
+    // records its totals and caption as an OK box.
+    static void award(shell::award_view& view);
+
     // A modal box with `buttons` of its own, the last a Cancel that Esc and
     // the title bar also give: the index of the button pressed, -1 for the
     // Cancel. A queued choice answers it; a queued answer closes it as Esc.
@@ -50,7 +57,8 @@ public:
     // answers it (an empty optional cancels).
     static bool settings(shell::settings_form& form);
 
-    // Runs `dialog` modally; true when the user confirmed a file.
+    // Runs `dialog` (an open or a save dialog) modally; true when the user
+    // confirmed a file.
     static bool openFile(QFileDialog& dialog, QString& chosen);
 
     // Test hooks, inactive in a normal run. A queued answer closes the next

@@ -152,6 +152,8 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
 
     ADIOpenDialog = fileDialog(this, QStringLiteral("adi"));
     TableOpenDialog = fileDialog(this, QStringLiteral("txt"));
+    CsvSaveDialog = fileDialog(this, QStringLiteral("csv"));
+    CsvSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
 
     ProgressBar = new QProgressBar(client);
     ProgressBar->setGeometry(0, 93, clientWidth, 17);
@@ -217,6 +219,7 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     Table1 = MainMenu->addMenu(QString());
     sLoadTable = Table1->addAction(QString());
     sDistricts = Table1->addAction(QString());
+    sCheckTable = Table1->addAction(QString());
     Table1->addSeparator();
     sSettings = Table1->addAction(QString());
     Help1 = MainMenu->addMenu(QString());
@@ -227,7 +230,7 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
 
     // What would start other work or open a dialog that holds it.
     busyControls = {Open1Btn, StartBtn, UpdateBtn};
-    busyActions = {sLoadTable, sDistricts, sSettings, sAbout};
+    busyActions = {sLoadTable, sDistricts, sCheckTable, sSettings, sAbout};
 
     // Ctrl+O as Open; F10 opens the first menu (Alt alone highlights it).
     auto* openKey = new QShortcut(QKeySequence::Open, this);
@@ -259,6 +262,8 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
             [this] { Guarded([this] { sLoadTableClick(sLoadTable); }); });
     connect(sDistricts, &QAction::triggered, this,
             [this] { Guarded([this] { sDistrictsClick(sDistricts); }); });
+    connect(sCheckTable, &QAction::triggered, this,
+            [this] { Guarded([this] { sCheckTableClick(sCheckTable); }); });
     connect(sAbout, &QAction::triggered, this,
             [this] { Guarded([this] { sAboutClick(sAbout); }); });
     connect(sManual, &QAction::triggered, this,
@@ -391,6 +396,10 @@ void TMainForm::sDistrictsClick(QObject*) {
     layer->districts_click();
 }
 
+void TMainForm::sCheckTableClick(QObject*) {
+    layer->check_table_click();
+}
+
 void TMainForm::sSettingsClick(QObject*) {
     layer->settings_click();
 }
@@ -467,6 +476,7 @@ void TMainForm::set_captions(const shell::captions& c) {
     Table1->setTitle(text(c.table_menu));
     sLoadTable->setText(text(c.load_table));
     sDistricts->setText(text(c.districts));
+    sCheckTable->setText(text(c.check_table));
     sSettings->setText(text(c.settings));
     Help1->setTitle(text(c.help_menu));
     sAbout->setText(text(c.about));
@@ -480,6 +490,7 @@ void TMainForm::set_captions(const shell::captions& c) {
     ADIOpenDialog->setNameFilters({text(c.filter_logs) + QStringLiteral(" (*.adi *.adif)"), all});
     TableOpenDialog->setNameFilters(
         {text(c.filter_tables) + QStringLiteral(" (rda.txt *.txt)"), all});
+    CsvSaveDialog->setNameFilters({text(c.filter_csv) + QStringLiteral(" (*.csv)"), all});
 }
 
 void TMainForm::set_file_box(const std::string& name) {
@@ -533,6 +544,21 @@ bool TMainForm::choose_file(shell::file_purpose purpose, const std::string& star
         return false;
     chosen = localName(picked);
     return true;
+}
+
+bool TMainForm::choose_new_file(shell::file_purpose, const std::string& start,
+                                std::string& chosen) {
+    if (!start.empty())
+        CsvSaveDialog->selectFile(shownName(start));
+    QString picked;
+    if (!Dialogs::openFile(*CsvSaveDialog, picked))
+        return false;
+    chosen = localName(picked);
+    return true;
+}
+
+void TMainForm::show_award(shell::award_view& view) {
+    Dialogs::award(view);
 }
 
 void TMainForm::close_window() {

@@ -62,6 +62,7 @@ public:
     QMenu* Table1;
     QAction* sLoadTable;
     QAction* sDistricts;
+    QAction* sCheckTable;
     QAction* sSettings;
     QMenu* Help1;
     QAction* sAbout;
@@ -81,6 +82,7 @@ public:
     void sEnglishClick(QObject* sender);
     void sLoadTableClick(QObject* sender);
     void sDistrictsClick(QObject* sender);
+    void sCheckTableClick(QObject* sender);
     void sSettingsClick(QObject* sender);
     void CancelBtnClick(QObject* sender);
     void sAboutClick(QObject* sender);
@@ -112,6 +114,9 @@ public:
     void set_busy(bool on) override;
     bool choose_file(shell::file_purpose purpose, const std::string& start,
                      std::string& chosen) override;
+    bool choose_new_file(shell::file_purpose purpose, const std::string& start,
+                         std::string& chosen) override;
+    void show_award(shell::award_view& view) override;
     void close_window() override;
     void show_report(const std::string& caption, const std::string& text) override;
     void show_exception(const std::string& text, const std::string& caption) override;
@@ -133,6 +138,8 @@ private:
     QList<QAction*> busyActions;
     // The dialog of a district table file.
     QFileDialog* TableOpenDialog;
+    // The dialog of a CSV file to save.
+    QFileDialog* CsvSaveDialog;
     shell::captions texts;
     bool shownOnce = false;
     bool busyShown = false;

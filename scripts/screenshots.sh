@@ -13,6 +13,8 @@
 #                           does not answer: the line by the bar and Cancel
 #   docs/window-LANG.png    a log chosen, the language menu open, and the box
 #                           a finished run shows
+#   docs/award-LANG.png     Table > Districts worked... by the keyboard: the
+#                           award view, Moscow oblast opened to its districts
 # With "windows", the same pictures of the Windows build under Wine (the
 # portable copy that scripts/windows.sh staged in build-windows/), as
 # docs/windows-first-ru.png and so on. The publisher is a small HTTP server
@@ -186,6 +188,26 @@ shoot() { # language index, language name
     sleep 0.5
     convert "$work/window.png" "$work/both.png" -background '#d8d8d8' -gravity center \
         +append -bordercolor '#d8d8d8' -border 10 "docs/${prefix}window-$l.png"
+
+    # Table > Districts worked...: F10, Right to the Table menu (its first
+    # item chosen), Down to its second; in the view, typing MO finds the
+    # oblast, Right opens it and Down walks into its districts.
+    xdotool windowactivate --sync "$window"
+    xdotool key F10
+    sleep 0.5
+    xdotool key Right
+    sleep 0.5
+    xdotool key Down Return
+    sleep 2
+    xdotool type --delay 50 MO
+    sleep 0.3
+    xdotool key Right
+    sleep 0.5
+    xdotool key Down Down Down Down Down Down Down Down Down Down
+    sleep 1
+    snap "docs/${prefix}award-$l.png"
+    xdotool key Escape
+    sleep 0.5
     kill "$app"
     wait "$app" 2>/dev/null || true
     app=
@@ -193,4 +215,4 @@ shoot() { # language index, language name
 mkdir -p docs
 shoot 0 ru
 shoot 1 en
-echo "docs/${prefix}{first,settings,updated,busy,window}-{ru,en}.png remade"
+echo "docs/${prefix}{first,settings,updated,busy,window,award}-{ru,en}.png remade"

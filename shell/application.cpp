@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
 
+#include "award.h"
 #include "table.h"
 #include "texts.h"
 
 #include "fileio/file.h"
 #include "fileio/paths.h"
+#include "fileio/replacement.h"
 #include "processing/districts.h"
 #include "processing/hashmapper.h"
 #include "processing/run.h"
@@ -13,6 +15,7 @@
 #include "settings/inifile.h"
 #include "update/http_transport.h"
 
+#include <cerrno>
 #include <chrono>
 #include <new>
 #include <stdexcept>
@@ -53,35 +56,6 @@ std::size_t line_count(const std::string& text) {
          at = text.find("\r\n", at + 2))
         ++lines;
     return lines;
-}
-
-// What zelmora-tag --districts prints, in the language: the districts
-// worked of the list's, oblast by oblast under its name in the language, the
-// deleted ones apart, and the contacts not counted. Lines end with CR LF like
-// every box's.
-std::string districts_text(std::int32_t language, const processing::district_summary& summary) {
-    const bool english = language != 0;
-    const auto number = [language](std::uint64_t n) { return grouped(language, n); };
-    const auto count = [&](text noun, std::uint64_t n) {
-        return english ? counted(language, noun, n) : number(n);
-    };
-    std::string out =
-        fill(tr(language, text::districts_total),
-             {number(summary.districts()), count(text::noun_rda_districts, summary.listed()),
-              number(summary.confirmed()), count(text::noun_contacts, summary.contacts())});
-    for (const processing::district_summary::oblast& o : summary.oblasts())
-        out += "\r\n" + fill(tr(language, text::districts_oblast),
-                             {o.code, english || !o.of ? o.name : o.of->name_ru,
-                              number(o.districts), count(text::noun_districts, o.listed),
-                              number(o.confirmed), count(text::noun_contacts, o.contacts)});
-    if (summary.deleted_districts() > 0)
-        out += "\r\n" + fill(tr(language, text::districts_deleted),
-                             {count(text::noun_deleted_districts, summary.deleted_districts()),
-                              count(text::noun_contacts, summary.deleted_contacts())});
-    if (summary.not_counted() > 0)
-        out += "\r\n" + fill(tr(language, text::districts_not_counted),
-                             {count(text::noun_contacts, summary.not_counted())});
-    return out;
 }
 
 // The host (and port) of an http address, for the line by the bar.
@@ -181,6 +155,7 @@ void application::show() {
     Mapper = loaded.table.release();
     table_error = loaded.error;
     table_modified = loaded.modified;
+    table_not_rda = loaded.not_rda;
     const settings::stored_values stored = settings::read_config(env.files.config);
     LangIndex = stored.language;
     StoredSize = stored.size;
@@ -228,6 +203,7 @@ captions application::captions_now() const {
     c.cancel = tr(l, text::cancel);
     c.load_table = tr(l, text::load_table);
     c.districts = tr(l, text::districts);
+    c.check_table = tr(l, text::check_table);
     c.settings = tr(l, text::settings);
     c.table_menu = tr(l, text::table_menu);
     c.help_menu = tr(l, text::help_menu);
@@ -242,13 +218,14 @@ captions application::captions_now() const {
     c.button_cancel = tr(l, text::button_cancel);
     c.filter_logs = tr(l, text::filter_logs);
     c.filter_tables = tr(l, text::filter_tables);
+    c.filter_csv = tr(l, text::filter_csv);
     c.filter_all = tr(l, text::filter_all);
     return c;
 }
 
 std::string application::table_status() const {
     return shell::table_status(caption_language(), table_path, Mapper ? Mapper->size() : 0,
-                               table_modified, table_error);
+                               table_modified, table_error, table_not_rda);
 }
 
 std::string application::manual_path() const {
@@ -493,7 +470,7 @@ void application::districts_click() {
     }
     // The bar stands full while the summary is up, as after a run.
     if (!report_failure(result, input) && result.status == processing::run_status::done)
-        report_districts(summary);
+        show_award(summary, input);
     meter.end();
     show_held();
 }
@@ -532,21 +509,79 @@ void application::report_run(const processing::run_result& r, const std::string&
             fill(tr(l, text::completion_output), {r.output}) + "\r\n" +
             fill(tr(l, text::completion_counts),
                  {grouped(l, r.tagged), grouped(l, r.already_tagged), grouped(l, r.not_found)}) +
-            "\r\n" + fill(tr(l, text::completion_districts), {district_count}),
+            "\r\n" + fill(tr(l, text::completion_districts), {district_count}) +
+            // Contacts whose district disagrees with the table are left as
+            // they were: the box counts them and names the list of them.
+            (r.conflicts > 0
+                 ? "\r\n" + fill(tr(l, text::completion_conflicts), {grouped(l, r.conflicts)})
+                 : std::string()),
         caption(false), box_kind::ok);
 }
 
-void application::report_districts(const processing::district_summary& summary) {
-    if (!shows_boxes())
-        return;
-    const std::string title = str(tr(LangIndex, text::caption_districts));
-    const std::string lines = districts_text(LangIndex, summary);
-    // A message box grows with its text: a long list goes into a dialog
-    // that scrolls.
+void application::show_text(const std::string& title, const std::string& lines) {
+    // A message box grows with its text: a long one goes into a dialog that
+    // scrolls.
     if (line_count(lines) > report_box_lines)
         window.show_report(title, lines);
     else
-        window.show_box(lines, title, box_kind::ok);
+        message(lines, title, box_kind::ok);
+}
+
+void application::show_award(const processing::district_summary& summary,
+                             const std::string& input) {
+    if (!shows_boxes())
+        return;
+    award_view view = award_of(LangIndex, summary);
+    view.save = [this, &summary, &input] { save_award(summary, input); };
+    window.show_award(view);
+}
+
+void application::save_award(const processing::district_summary& summary,
+                             const std::string& input) {
+    const std::int32_t l = LangIndex;
+    // Beside the log, named after it.
+    std::string stem = fileio::file_name_of(input);
+    if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0)
+        stem.resize(dot);
+    const std::string start = fileio::folder_of(input) + fill(tr(l, text::award_file), {stem});
+    std::string picked;
+    if (!window.choose_new_file(file_purpose::csv, start, picked))
+        return;
+    int error = 0;
+    // A FIFO or a device would be replaced by a file, not written into.
+    if (fileio::is_special_file(picked) || fileio::is_special_file(fileio::link_end(picked)))
+        error = fileio::not_regular_file;
+    else
+        fileio::write_file_atomically(picked, award_csv(l, summary), error);
+    if (error != 0)
+        message(fill(tr(l, text::award_not_saved), {picked, reason_text(l, error)}), caption(true),
+                box_kind::ok);
+    else
+        message(fill(tr(l, text::award_saved), {picked}), caption(false), box_kind::ok);
+}
+
+void application::check_table_click() {
+    if (busy() || !shows_boxes())
+        return;
+    const std::int32_t l = LangIndex;
+    if (!Mapper || Mapper->size() == 0) {
+        message(fill(tr(l, text::check_no_table), {table_status()}), caption(true), box_kind::ok);
+        return;
+    }
+    std::string report;
+    int error = 0;
+    try {
+        if (!table_check_text(l, table_path, report, error)) {
+            message(fill(tr(l, text::check_no_table), {table_path + ": " + reason_text(l, error)}),
+                    caption(true), box_kind::ok);
+            return;
+        }
+    } catch (const std::bad_alloc&) {
+        message(fill(tr(l, text::check_no_table), {table_path + ": " + reason_text(l, ENOMEM)}),
+                caption(true), box_kind::ok);
+        return;
+    }
+    show_text(str(tr(l, text::caption_table_check)), report);
 }
 
 bool application::update_address(update::target& where) {
@@ -604,7 +639,7 @@ void application::update_click() {
     };
     hooks.installed = [this, &where](std::unique_ptr<processing::hashmapper> table,
                                      std::int32_t size, std::int32_t day) {
-        replace_table(std::move(table), where.table_path, 0);
+        replace_table(std::move(table), where.table_path, 0, entries_not_rda(where.table_path));
         StoredSize = size;
         StoredDate = day;
     };
@@ -715,12 +750,13 @@ void application::http_work_end(http::work_mode mode) {
 }
 
 void application::replace_table(std::unique_ptr<processing::hashmapper> table,
-                                const std::string& path, int error) {
+                                const std::string& path, int error, std::size_t not_rda) {
     delete Mapper;
     Mapper = table.release();
     table_path = path;
     table_error = error != 0 ? error : Mapper->size() == 0 ? table_empty : 0;
     table_modified = fileio::modification_time(path);
+    table_not_rda = not_rda;
     refresh_captions();
 }
 
@@ -743,7 +779,7 @@ void application::install_table(const std::string& path) {
         return;
     }
     const std::size_t entries = result.table->size();
-    replace_table(std::move(result.table), env.files.table_update, 0);
+    replace_table(std::move(result.table), env.files.table_update, 0, result.not_rda);
     message(fill(tr(l, text::table_installed),
                  {env.files.table_update, counted(l, text::noun_entries, entries)}),
             caption(false), box_kind::ok);

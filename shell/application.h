@@ -91,6 +91,9 @@ public:
     // The districts worked in the log of the file box, counted through the
     // table with nothing written; the same busy state and refusals as Start.
     void districts_click();
+    // The check of the table in use against the list of districts, shown as
+    // a report.
+    void check_table_click();
     // The settings dialog: the update address, saved to Config.ini. True
     // when the user saved one.
     bool settings_click();
@@ -152,6 +155,7 @@ private:
     std::string log_folder;
     std::string table_path;
     int table_error = 0;
+    std::size_t table_not_rda = 0;
     std::optional<std::int64_t> table_modified;
     std::vector<held_box> held;
     // Time spent in boxes shown while busy, left out of the run's time.
@@ -192,11 +196,15 @@ private:
                     std::size_t districts, clock::duration took);
     // A failed run's box; false for a run that did not fail.
     bool report_failure(const processing::run_result& result, const std::string& input);
-    void report_districts(const processing::district_summary& summary);
+    // The award view of `summary` for the log `input`, with its Save as CSV.
+    void show_award(const processing::district_summary& summary, const std::string& input);
+    void save_award(const processing::district_summary& summary, const std::string& input);
+    // A long text in a report, a short one in a box.
+    void show_text(const std::string& title, const std::string& lines);
     void report_update(const update::result& result, const update::target& where,
                        std::size_t entries_before);
     void replace_table(std::unique_ptr<processing::hashmapper> table, const std::string& path,
-                       int error);
+                       int error, std::size_t not_rda);
     void install_table(const std::string& path);
     void remember_folder(const std::string& file);
     // The update's target, or a box that says why there is none (and offers

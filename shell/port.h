@@ -18,8 +18,11 @@ enum class box_kind : int { ok = 0, yes_no = 4, error = 16 };
 // The button that closed a box, with the codes the message boxes return.
 enum class box_answer : int { ok = 1, yes = 6, no = 7 };
 
-// What the file dialog is for: a log to tag, or a district table to load.
-enum class file_purpose { log, table };
+// What the file dialog is for: a log to tag, a district table to load, or a
+// CSV file to save.
+enum class file_purpose { log, table, csv };
+
+struct award_view;
 
 // The window's texts of one moment: the captions of the language, the check
 // marks, the chosen log and the status panel. Captions of controls mark
@@ -32,6 +35,7 @@ struct captions {
     std::string cancel;
     std::string load_table;
     std::string districts;
+    std::string check_table;
     std::string settings;
     std::string table_menu;
     std::string help_menu;
@@ -49,6 +53,7 @@ struct captions {
     std::string button_cancel;
     std::string filter_logs;
     std::string filter_tables;
+    std::string filter_csv;
     std::string filter_all;
 };
 
@@ -102,6 +107,14 @@ public:
     // true with `chosen` set when the user confirmed a file.
     virtual bool choose_file(file_purpose purpose, const std::string& start,
                              std::string& chosen) = 0;
+    // The dialog that names a file to write, starting at `start` (a file
+    // name in a folder); true with `chosen` set when the user confirmed one.
+    // A file that exists is replaced only when the user agrees.
+    virtual bool choose_new_file(file_purpose purpose, const std::string& start,
+                                 std::string& chosen) = 0;
+    // The award view (award.h), modal, until the user closes it; its Save as
+    // CSV button calls view.save.
+    virtual void show_award(award_view& view) = 0;
     // The settings dialog, modal; true when the user saved (form.url then
     // passes form.check).
     virtual bool edit_settings(settings_form& form) = 0;

@@ -101,14 +101,27 @@ loaded_table load_table(const std::string& path) {
         loaded.table = empty_table();
         return loaded;
     }
-    processing::table_load table = processing::load_table(path);
+    processing::load_report report;
+    processing::table_load table = processing::load_table(path, &report);
     loaded.table = std::move(table.table);
     loaded.error = table.error;
+    if (loaded.error == 0)
+        loaded.not_rda = report.entries_not_rda;
     return loaded;
 }
 
+std::size_t entries_not_rda(const std::string& path) {
+    try {
+        processing::load_report report;
+        const processing::hashmapper table(path, &report);
+        return report.entries_not_rda;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
 std::string table_status(std::int32_t language, const std::string& path, std::size_t entries,
-                         std::optional<std::int64_t> modified, int error) {
+                         std::optional<std::int64_t> modified, int error, std::size_t not_rda) {
     const std::string name = fileio::file_name_of(path);
     if (entries == 0) {
         if (error == 0 || error == ENOENT)
@@ -125,6 +138,9 @@ std::string table_status(std::int32_t language, const std::string& path, std::si
                       d.month, d.day);
         date = buffer;
     }
+    if (not_rda > 0)
+        return fill(tr(language, text::status_not_rda),
+                    {name, grouped(language, not_rda), grouped(language, entries)});
     return fill(tr(language, text::status_table),
                 {name, counted(language, text::noun_entries, entries), date});
 }
@@ -149,7 +165,9 @@ installed_table install_table_file(const std::string& from, const std::string& t
         return result;
     }
     body = std::string();
-    result.table = load_table(to).table;
+    loaded_table loaded = load_table(to);
+    result.table = std::move(loaded.table);
+    result.not_rda = loaded.not_rda;
     return result;
 }
 

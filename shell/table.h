@@ -42,6 +42,8 @@ struct loaded_table {
     int error = 0;
     // The file's modification time in seconds since 1970 UTC.
     std::optional<std::int64_t> modified;
+    // Of the table's entries, those whose value is no current RDA district.
+    std::size_t not_rda = 0;
 };
 
 // Loads the table at `path`: a regular file of at most the download's
@@ -51,11 +53,18 @@ struct loaded_table {
 // is thrown.
 loaded_table load_table(const std::string& path);
 
+// Of the entries of the table file at `path`, those whose value is no
+// current RDA district, as load_table() counts them; 0 when it cannot tell.
+std::size_t entries_not_rda(const std::string& path);
+
 // The status panel: "rda.txt: 12,345 entries, 2026-12-01" (the date is
 // local), "no district table" when `entries` is 0 and the file is missing
-// (or `error` is 0), else "no district table (rda.txt: why)".
+// (or `error` is 0), else "no district table (rda.txt: why)". A table with
+// `not_rda` entries that are no RDA district says so instead of the count and
+// the date: "rda.txt: 1,271 of 1,732 entries are no RDA district".
 std::string table_status(std::int32_t language, const std::string& path, std::size_t entries,
-                         std::optional<std::int64_t> modified, int error = 0);
+                         std::optional<std::int64_t> modified, int error = 0,
+                         std::size_t not_rda = 0);
 
 struct installed_table {
     // 0 when installed; else why not (errno, fileio's codes, table_refused).
@@ -65,6 +74,8 @@ struct installed_table {
     // The failure was the save of `to`, not the file chosen.
     bool save_failed = false;
     std::unique_ptr<processing::hashmapper> table;
+    // Of its entries, those whose value is no current RDA district.
+    std::size_t not_rda = 0;
 };
 
 // Installs the district table file `from` as `to`: read whole (a regular

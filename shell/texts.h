@@ -30,6 +30,7 @@ enum class text {
     start,
     load_table,
     districts,
+    check_table,
     table_menu,
     help_menu,
     about,
@@ -37,6 +38,7 @@ enum class text {
     status_table,    // %1 file name, %2 entries counted, %3 date
     status_no_table, // no usable table
     status_refused,  // %1 file name, %2 why it is no usable table
+    status_not_rda,  // %1 file name, %2 entries that are no RDA district, %3 entries
     cancel,          // the window's Cancel button, while busy
     settings,        // the menu item of the settings dialog
     // Buttons of the boxes and dialogs
@@ -45,9 +47,11 @@ enum class text {
     button_no,
     button_cancel,
     button_save,
+    button_save_csv,
     // The open dialogs' filters
     filter_logs,
     filter_tables,
+    filter_csv,
     filter_all,
     // Captions of the boxes
     caption_error,
@@ -55,6 +59,7 @@ enum class text {
     caption_about,
     caption_districts,
     caption_settings,
+    caption_table_check,
     caption_exception, // %1 the program's title
     // The boxes
     no_file_selected,
@@ -63,10 +68,38 @@ enum class text {
     completion_output,     // %1 the output's name
     completion_counts,     // %1 tagged, %2 already tagged, %3 not in the table
     completion_districts,  // %1 distinct districts the run counted
+    completion_conflicts,  // %1 contacts in conflict with the table
     districts_total,       // %1 worked, %2 of the list, %3 confirmed, %4 contacts
     districts_oblast,      // %1 code, %2 name, %3 worked, %4 of the list, %5 confirmed, %6 contacts
     districts_deleted,     // %1 deleted districts worked, %2 their contacts
     districts_not_counted, // %1 contacts with a district that is no RDA district
+    // The award view: its columns, cells and the saved CSV
+    award_code,
+    award_name,
+    award_worked,
+    award_confirmed,
+    award_contacts,
+    award_listed, // the CSV's column of the list's districts
+    award_needed, // the CSV's column of the districts needed
+    award_of,     // %1 worked, %2 of the list
+    award_needed_mark,
+    award_worked_mark,
+    award_file,      // %1 the log's file name without its extension
+    award_saved,     // %1 the file
+    award_not_saved, // %1 the file, %2 the reason
+    // The table check
+    check_total,          // %1 the file, %2 entries counted, %3 current RDA districts
+    check_deleted,        // %1 entries
+    check_no_district,    // %1 entries
+    check_other_spelling, // %1 entries
+    check_not_district,   // %1 entries
+    check_line,           // %1 line number, %2 key, %3 value, %4 what it is
+    check_is_deleted,
+    check_is_no_district,
+    check_is_meant, // %1 the district meant
+    check_is_not_district,
+    check_more,     // %1 entries not listed
+    check_no_table, // %1 the status panel's text
     cant_connect,
     new_database,
     cant_download,

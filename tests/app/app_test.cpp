@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <climits>
 #include <cstdint>
@@ -881,46 +882,125 @@ INSTANTIATE_TEST_SUITE_P(Window, StartFailure, testing::ValuesIn(failureCases), 
 
 // --- award progress ---
 
-TEST_F(Window, districtsItem_inTableMenu_showsSummaryThenLongOneInReport) {
-    writeFile(folder / "rda.txt", "UA9XYZ=NS-13\nRK3NEW=MO-05\n");
+TEST_F(Window, districtsItem_awardView_sortableOblastsOpenToDistricts_savedAsCsv) {
+    writeFile(folder / "rda.txt", "UA9XYZ=NS-13\nRK3NEW=MO-06\n");
     start();
     const QList<QAction*> items = form->Table1->actions();
-    ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items.mid(0, 2), (QList<QAction*>{form->sLoadTable, form->sDistricts}));
-    EXPECT_TRUE(items[2]->isSeparator());
-    EXPECT_EQ(items[3], form->sSettings);
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items.mid(0, 3),
+              (QList<QAction*>{form->sLoadTable, form->sDistricts, form->sCheckTable}));
+    EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(items[4], form->sSettings);
     EXPECT_EQ(form->sDistricts->text(), QString::fromUtf8("&Сработанные районы..."));
-    form->sEnglish->trigger();
-    EXPECT_EQ(form->sDistricts->text(), QStringLiteral("&Districts worked..."));
+    EXPECT_EQ(form->sCheckTable->text(), QString::fromUtf8("&Проверить таблицу..."));
 
     writeFile(logs / "log.adi", "short\r\n<EOH>\r\n<CALL:6>UA9XYZ <EOR>\r\n"
-                                "<CALL:4>R1AA <CNTY:5>SP-01 <EOR>\r\n");
+                                "<CALL:4>R1AA <CNTY:5>SP-01 <EOR>\r\n"
+                                "<CALL:4>R1AB <CNTY:5>SP-01 <EOR>\r\n");
     choose(logs / "log.adi");
-    Dialogs::setNextAnswer(shell::box_answer::ok);
-    form->sDistricts->trigger();
-    ASSERT_EQ(Dialogs::shown().size(), 1u);
-    EXPECT_EQ(
-        Dialogs::shown()[0].text,
-        QStringLiteral("2 of 2,685 RDA districts worked, 0 confirmed, in 2 contacts\r\n"
-                       "NS Novosibirsk: 1 of 47 districts, 0 confirmed, 1 contact\r\n"
-                       "SP City of St. Petersburg: 1 of 18 districts, 0 confirmed, 1 contact"));
-    EXPECT_EQ(Dialogs::shown()[0].caption, QStringLiteral("Districts worked"));
-    EXPECT_EQ(names_in(logs), names{"log.adi"});
-
-    // Forty oblasts: the real report, read-only, monospace, closed by OK.
-    std::string log = "long\r\n<EOH>\r\n";
+    realBoxes = true;
     std::size_t oblasts = 0;
     for (const processing::rda_oblast& o : processing::rda_oblasts)
-        if (o.current > 0 && oblasts++ < 40)
-            log += "<CALL:4>R1AA <CNTY:5>" + std::string(processing::districts_of(o).back().code) +
-                   " <EOR>\r\n";
-    writeFile(logs / "long.adi", log);
-    choose(logs / "long.adi");
+        oblasts += o.current > 0 ? 1 : 0;
+    const QString csv = qs(logs / "award.csv");
+    ModalDriver driver;
+    driver.onNext<QDialog>([&](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Сработанные районы"));
+        const QString totals = dialog->findChild<QLabel*>()->text();
+        EXPECT_TRUE(totals.startsWith(QString::fromUtf8(
+            "Сработано районов RDA: 2 из 2\u00a0685, подтверждено: 0, связей: 3")))
+            << totals.toStdString();
+        auto* table = dialog->findChild<QTreeWidget*>(QStringLiteral("AwardTable"));
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->columnCount(), 5);
+        EXPECT_EQ(table->headerItem()->text(0), QString::fromUtf8("Код"));
+        EXPECT_EQ(table->headerItem()->text(2), QString::fromUtf8("Сработано"));
+        EXPECT_EQ(table->headerItem()->text(4), QString::fromUtf8("Связей"));
+        EXPECT_TRUE(table->isSortingEnabled());
+        ASSERT_EQ(static_cast<std::size_t>(table->topLevelItemCount()), oblasts);
+        EXPECT_LT(table->topLevelItem(0)->text(0), table->topLevelItem(1)->text(0));
+
+        const QList<QTreeWidgetItem*> ns = table->findItems(QStringLiteral("NS"), Qt::MatchExactly);
+        ASSERT_EQ(ns.size(), 1);
+        EXPECT_EQ(ns[0]->text(1), QString::fromUtf8("Новосибирская область"));
+        EXPECT_EQ(ns[0]->text(2), QString::fromUtf8("1 из 47"));
+        EXPECT_EQ(ns[0]->text(4), QStringLiteral("1"));
+        // It opens to its districts by code and name, the needed ones marked.
+        const auto listed = processing::districts_of(*processing::find_oblast("NS"));
+        ASSERT_EQ(static_cast<std::size_t>(ns[0]->childCount()), listed.size());
+        for (int i = 0; i < ns[0]->childCount(); ++i) {
+            const QTreeWidgetItem* district = ns[0]->child(i);
+            EXPECT_EQ(district->text(0).toStdString(), listed[static_cast<std::size_t>(i)].code);
+            EXPECT_EQ(district->text(1).toStdString(), listed[static_cast<std::size_t>(i)].name);
+            const bool worked = district->text(0) == QStringLiteral("NS-13");
+            EXPECT_EQ(district->text(2), QString::fromUtf8(worked ? "сработан" : "нужен"));
+            EXPECT_EQ(district->font(2).bold(), !worked) << district->text(0).toStdString();
+        }
+
+        // The number columns sort as numbers: most contacts first.
+        table->sortByColumn(4, Qt::DescendingOrder);
+        EXPECT_EQ(table->topLevelItem(0)->text(0), QStringLiteral("SP"));
+        EXPECT_EQ(table->topLevelItem(1)->text(0), QStringLiteral("NS"));
+        table->sortByColumn(2, Qt::AscendingOrder);
+        EXPECT_EQ(table->topLevelItem(table->topLevelItemCount() - 1)->text(0),
+                  QStringLiteral("SP"));
+
+        QPushButton* save = nullptr;
+        QPushButton* ok = nullptr;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == QString::fromUtf8("Сохранить как &CSV..."))
+                save = button;
+            if (button->text() == QStringLiteral("OK"))
+                ok = button;
+        }
+        ASSERT_NE(save, nullptr);
+        ASSERT_NE(ok, nullptr);
+        Dialogs::setNextFileName(csv);
+        Dialogs::setNextAnswer(shell::box_answer::ok);
+        save->click();
+        ok->click();
+    });
+    form->sDistricts->trigger();
+    EXPECT_TRUE(driver.done());
+    const std::string saved = readFile(logs / "award.csv");
+    EXPECT_EQ(saved.substr(0, saved.find("\r\n")),
+              "Код,Название,Сработано,Всего,Подтверждено,Связей,Нужно");
+    EXPECT_NE(saved.find("\r\nSP,Санкт-Петербург,1,18,0,2,17\r\nSP-01,"), std::string::npos);
+    ASSERT_FALSE(Dialogs::shown().empty());
+    EXPECT_EQ(Dialogs::shown().back().text, QString::fromUtf8("Сохранено: ") + csv);
+    EXPECT_EQ(names_in(logs), (names{"award.csv", "log.adi"}));
+}
+
+TEST_F(Window, checkTableItem_shortReportInABox_longOneMonospaceAndReadOnly) {
+    writeFile(folder / "rda.txt", "UA9XYZ=NS-13\nRK3NEW=MO-99\n");
+    start();
+    form->sEnglish->trigger();
+    EXPECT_EQ(form->sCheckTable->text(), QStringLiteral("&Check the table..."));
+    Dialogs::reset();
+    Dialogs::setNextAnswer(shell::box_answer::ok);
+    form->sCheckTable->trigger();
+    ASSERT_EQ(Dialogs::shown().size(), 1u);
+    EXPECT_EQ(Dialogs::shown()[0].text,
+              QStringLiteral("rda.txt: 2 entries, 1 of them current RDA districts\r\n"
+                             "district-shaped codes that are no district: 1\r\n"
+                             "line 2: RK3NEW=MO-99: no such district"));
+    EXPECT_EQ(Dialogs::shown()[0].caption, QStringLiteral("District table check"));
+
+    // Forty other spellings among forty-one districts: the real report.
+    std::string table;
+    for (int i = 0; i < 41; ++i)
+        table += "R" + std::to_string(i) + "AA=MO-06\n";
+    for (int i = 0; i < 40; ++i)
+        table += "R" + std::to_string(i) + "BB=TB02\n";
+    writeFile(logs / "long.txt", table);
+    Dialogs::setNextFileName(qs(logs / "long.txt"));
+    Dialogs::setNextAnswer(shell::box_answer::ok);
+    form->sLoadTable->trigger();
     Dialogs::reset();
     realBoxes = true;
     ModalDriver driver;
     driver.onNext<QDialog>([](QDialog* dialog) {
-        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Districts worked"));
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("District table check"));
         auto* view = dialog->findChild<QPlainTextEdit*>();
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(view->isReadOnly());
@@ -930,17 +1010,19 @@ TEST_F(Window, districtsItem_inTableMenu_showsSummaryThenLongOneInReport) {
         for (QChar glyph : QStringLiteral("iW.M0 -"))
             EXPECT_EQ(metrics.horizontalAdvance(glyph), metrics.horizontalAdvance(QLatin1Char('x')))
                 << QString(glyph).toStdString();
-        EXPECT_EQ(view->document()->blockCount(), 41);
+        EXPECT_EQ(view->document()->blockCount(), 42);
         EXPECT_TRUE(view->toPlainText().startsWith(
-            QStringLiteral("40 of 2,685 RDA districts worked, 0 confirmed, in 40 contacts\n")));
+            QStringLiteral("rda.txt: 81 entries, 41 of them current RDA districts\n"
+                           "districts written otherwise: 40\n"
+                           "line 42: R0BB=TB02: meant TB-02\n")))
+            << view->toPlainText().toStdString();
         const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
         ASSERT_EQ(buttons.size(), 1);
         EXPECT_EQ(buttons[0]->text(), QStringLiteral("OK"));
         buttons[0]->click();
     });
-    form->sDistricts->trigger();
+    form->sCheckTable->trigger();
     EXPECT_TRUE(driver.done());
-    EXPECT_EQ(names_in(logs), (names{"log.adi", "long.adi"}));
 }
 
 class DuringRun : public Window {

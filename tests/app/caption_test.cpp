@@ -137,6 +137,26 @@ TEST_P(Captions, everyCaption_fitsItsControl) {
     EXPECT_LE(form->Label->geometry().bottom(), form->iADI->geometry().top());
 }
 
+TEST_P(Captions, statusPanelWarningOfEntriesThatAreNoDistrict_fitsItsPanel) {
+    // Half of the entries no district, the most a table may have.
+    std::string table;
+    for (int i = 0; i < 12345; ++i)
+        table += "UA" + std::to_string(100000 + i) + "=NS-12\nRA" + std::to_string(100000 + i) +
+                 "=MO-99\n";
+    testsupport::write_file(file("half.txt"), table);
+    Dialogs::setNextFileName(QString::fromStdString(file("half.txt")));
+    Dialogs::setNextAnswer(shell::box_answer::ok);
+    form->sLoadTable->trigger();
+    const std::int32_t l = GetParam().language;
+    const QString text = form->TablePanel->text();
+    EXPECT_TRUE(text.contains(QString::fromStdString(
+        shell::grouped(l, 12345) + (l == 1 ? " of " : " из ") + shell::grouped(l, 24690))))
+        << text.toStdString();
+    EXPECT_LE(form->TablePanel->fontMetrics().horizontalAdvance(text),
+              form->TablePanel->contentsRect().width())
+        << text.toStdString();
+}
+
 // Every message box shows its whole text: each line wrapped to the box's
 // width, none cut off at the side or the bottom.
 TEST_P(Captions, everyMessageBox_showsItsWholeText) {

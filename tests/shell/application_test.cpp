@@ -6,6 +6,7 @@
 #include "layer.h"
 
 #include "shell/application.h"
+#include "shell/award.h"
 #include "shell/texts.h"
 
 #include "processing/hashmapper.h"
@@ -422,7 +423,9 @@ TEST_P(Outcome, updateClick_outcome_boxesAndState) {
         EXPECT_EQ(read_file(file("rda.txt")), "UA9XYZ=NS-13\r\nRK3NEW=MO-05\r\n");
         EXPECT_EQ(StoredSize, 26);
         EXPECT_EQ(settings::read_config(file("Config.ini")).size, 26);
-        EXPECT_EQ(port.texts.table_status.substr(0, 20), "rda.txt: 2 entries, ");
+        // MO-05 is no district of the list: the panel says so.
+        const std::string& status = port.texts.table_status;
+        EXPECT_EQ(status, "rda.txt: 1 of 2 entries are no RDA district");
         EXPECT_EQ(port.position, 0);
     } else {
         EXPECT_EQ(Mapper, before);
@@ -609,25 +612,34 @@ struct DistrictsCase {
     const char* completion_line;
     const char* caption;
     const char* summary;
+    // The rows of the oblasts worked: code, name, worked of the list,
+    // contacts.
+    std::vector<std::vector<std::string>> worked;
 };
 void PrintTo(const DistrictsCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 const DistrictsCase districtsCases[] = {
-    {"english", 1, "3 districts in this log", "Districts worked",
+    {"english",
+     1,
+     "3 districts in this log",
+     "Districts worked",
      "3 of 2,685 RDA districts worked, 0 confirmed, in 5 contacts\r\n"
-     "MO Moscowskaya oblast: 1 of 68 districts, 0 confirmed, 2 contacts\r\n"
-     "NS Novosibirsk: 1 of 47 districts, 0 confirmed, 2 contacts\r\n"
-     "SP City of St. Petersburg: 1 of 18 districts, 0 confirmed, 1 contact\r\n"
-     "1 contact with a district that is not an RDA district, not counted"},
-    {"russian", 0, "Районов в этом логе: 3", "Сработанные районы",
+     "1 contact with a district that is not an RDA district, not counted",
+     {{"MO", "Moscowskaya oblast", "1 of 68", "2"},
+      {"NS", "Novosibirsk", "1 of 47", "2"},
+      {"SP", "City of St. Petersburg", "1 of 18", "1"}}},
+    {"russian",
+     0,
+     "Районов в этом логе: 3",
+     "Сработанные районы",
      // The oblasts under their Russian names.
      "Сработано районов RDA: 3 из 2\u00a0685, подтверждено: 0, связей: 5\r\n"
-     "MO Московская область: районов 1 из 68, подтверждено 0, связей 2\r\n"
-     "NS Новосибирская область: районов 1 из 47, подтверждено 0, связей 2\r\n"
-     "SP Санкт-Петербург: районов 1 из 18, подтверждено 0, связей 1\r\n"
-     "Связей с районом не из списка RDA (не учтены): 1"},
+     "Связей с районом не из списка RDA (не учтены): 1",
+     {{"MO", "Московская область", "1 из 68", "2"},
+      {"NS", "Новосибирская область", "1 из 47", "2"},
+      {"SP", "Санкт-Петербург", "1 из 18", "1"}}},
 };
 
 class Districts : public Layer, public testing::WithParamInterface<DistrictsCase> {
@@ -651,14 +663,22 @@ TEST_P(Districts, start_completionCountsDistinctDistrictsOfTheRun) {
     EXPECT_TRUE(fs::exists(file("log_RDA.adi")));
 }
 
-TEST_P(Districts, districtsClick_summaryOfTheLogAndNothingWritten) {
+TEST_P(Districts, districtsClick_awardViewOfTheLogAndNothingWritten) {
     const auto before = fs::last_write_time(file("log.adi"));
     app->districts_click();
-    ASSERT_EQ(port.boxes.size(), 1u);
-    EXPECT_EQ(port.boxes[0].text, GetParam().summary);
-    EXPECT_EQ(port.boxes[0].caption, GetParam().caption);
-    EXPECT_EQ(port.boxes[0].kind, box_kind::ok);
+    EXPECT_TRUE(port.boxes.empty());
     EXPECT_TRUE(port.reports.empty());
+    ASSERT_EQ(port.awards.size(), 1u);
+    const shell::award_view& view = port.awards[0];
+    EXPECT_EQ(view.summary, GetParam().summary);
+    EXPECT_EQ(view.caption, GetParam().caption);
+    // The oblasts worked, under their names in the language; every other
+    // oblast has its row with none worked.
+    std::vector<std::vector<std::string>> worked;
+    for (const shell::award_row& row : view.oblasts)
+        if (row.keys[0] > 0)
+            worked.push_back({row.code, row.name, row.worked, row.contacts});
+    EXPECT_EQ(worked, GetParam().worked);
     EXPECT_EQ(port.texts.districts,
               GetParam().language == 1 ? "&Districts worked..." : "&Сработанные районы...");
     // Read only: the folder holds what it held.
@@ -703,7 +723,7 @@ TEST_F(Layer, districtsClick_unopenableLog_namesTheFileAndTheReason) {
     EXPECT_TRUE(port.reports.empty());
 }
 
-TEST_F(Layer, districtsClick_longSummary_shownInAReport) {
+TEST_F(Layer, districtsClick_manyOblasts_eachWorkedInItsRowOfTheView) {
     // One district in each of thirty oblasts: thirty-one lines.
     write_file(file("rda.txt"), districtTable);
     std::string log = "many\r\n<EOH>\r\n";
@@ -721,16 +741,24 @@ TEST_F(Layer, districtsClick_longSummary_shownInAReport) {
     app->file_given(file("many.adi"), false);
     app->districts_click();
     EXPECT_TRUE(port.boxes.empty());
-    ASSERT_EQ(port.reports.size(), 1u);
-    EXPECT_EQ(port.reports[0].caption, "Districts worked");
-    const std::string& text = port.reports[0].text;
-    EXPECT_EQ(text.substr(0, text.find("\r\n")),
+    EXPECT_TRUE(port.reports.empty());
+    ASSERT_EQ(port.awards.size(), 1u);
+    EXPECT_EQ(port.awards[0].caption, "Districts worked");
+    EXPECT_EQ(port.awards[0].summary,
               "30 of 2,685 RDA districts worked, 0 confirmed, in 30 contacts");
-    std::size_t lines = 1;
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
-         at = text.find("\r\n", at + 2))
-        ++lines;
-    EXPECT_EQ(lines, 31u) << text;
+    // Thirty oblasts with one district worked each, that district the
+    // oblast's last.
+    std::size_t rows = 0;
+    for (const shell::award_row& row : port.awards[0].oblasts) {
+        if (row.keys[0] == 0)
+            continue;
+        ++rows;
+        EXPECT_EQ(row.keys, (std::array<std::uint64_t, 3>{1, 0, 1})) << row.code;
+        ASSERT_FALSE(row.districts.empty());
+        EXPECT_FALSE(row.districts.back().needed) << row.code;
+        EXPECT_EQ(row.districts.back().contacts, "1") << row.code;
+    }
+    EXPECT_EQ(rows, 30u);
 }
 
 TEST_F(DuringRun, districtsClick_commandsRefusedMeanwhile) {
@@ -739,12 +767,15 @@ TEST_F(DuringRun, districtsClick_commandsRefusedMeanwhile) {
         app->start_click();
         app->districts_click();
         app->load_table_click();
+        app->check_table_click();
     };
     app->districts_click();
     EXPECT_TRUE(port.starts.empty());
     EXPECT_FALSE(fs::exists(file("big_RDA.adi")));
-    ASSERT_EQ(port.boxes.size(), 1u);
-    EXPECT_EQ(firstLines()[0],
+    EXPECT_TRUE(port.boxes.empty());
+    EXPECT_TRUE(port.reports.empty());
+    ASSERT_EQ(port.awards.size(), 1u);
+    EXPECT_EQ(port.awards[0].summary,
               "Сработано районов RDA: 1 из 2\u00a0685, подтверждено: 0, связей: 20\u00a0000");
     EXPECT_EQ(port.busy_changes, (std::vector<bool>{true, false}));
 }
@@ -754,10 +785,13 @@ TEST_F(DuringRun, districtsClick_cancel_noBoxAndNextRunWhole) {
     app->districts_click();
     EXPECT_TRUE(port.boxes.empty());
     EXPECT_TRUE(port.reports.empty());
+    EXPECT_TRUE(port.awards.empty());
     EXPECT_EQ(port.closes, 0);
     EXPECT_EQ(port.position, 0);
     app->districts_click();
-    EXPECT_EQ(port.boxes.size(), 1u);
+    ASSERT_EQ(port.awards.size(), 1u);
+    EXPECT_EQ(port.awards[0].summary,
+              "Сработано районов RDA: 1 из 2\u00a0685, подтверждено: 0, связей: 20\u00a0000");
 }
 
 TEST_F(DuringRun, districtsClick_close_stopsThenWindowCloses) {

@@ -4,6 +4,7 @@
 // handler whenever the layer lets the window handle its events. Plain C++.
 #pragma once
 
+#include "shell/award.h"
 #include "shell/port.h"
 
 #include <deque>
@@ -41,6 +42,13 @@ public:
     std::vector<std::string> documents;  // each document opened
     bool documents_open = true;
     std::vector<std::string> starts; // where each file dialog started
+    // The files to save as, as `files` for the open dialogs, and where each
+    // save dialog started.
+    std::deque<std::string> new_files;
+    std::vector<std::string> save_starts;
+    // The award views shown, and what the user does in each (Save, say).
+    std::vector<shell::award_view> awards;
+    std::function<void(shell::award_view&)> in_award;
     shell::captions texts;
     std::string file_box;
     int range = 100;
@@ -125,6 +133,23 @@ public:
             return false;
         chosen = name;
         return true;
+    }
+    bool choose_new_file(shell::file_purpose, const std::string& start,
+                         std::string& chosen) override {
+        save_starts.push_back(start);
+        if (new_files.empty() || new_files.front().empty()) {
+            if (!new_files.empty())
+                new_files.pop_front();
+            return false;
+        }
+        chosen = new_files.front();
+        new_files.pop_front();
+        return true;
+    }
+    void show_award(shell::award_view& view) override {
+        awards.push_back(view);
+        if (in_award)
+            in_award(view);
     }
     void close_window() override { ++closes; }
     void show_report(const std::string& caption, const std::string& text) override {
