@@ -79,8 +79,11 @@ bool installed_build() {
 
 namespace {
 
+#ifndef _WIN32
 // <prefix>/share/zelmora/ of an installed copy whose executable lies in
-// `folder`: <prefix>/bin/zelmora beside it, wherever the prefix is.
+// `folder`: <prefix>/bin/zelmora beside it, wherever the prefix is. Windows
+// has installed copies of its own kind, which keep their files beside the
+// program.
 std::string shared_folder(const std::string& folder) {
     if (folder.empty())
         return {};
@@ -90,6 +93,7 @@ std::string shared_folder(const std::string& folder) {
     return (in_bin ? folder.substr(0, folder.size() - bin.size() + 1) : folder + "../") +
            "share/zelmora/";
 }
+#endif
 
 } // namespace
 
