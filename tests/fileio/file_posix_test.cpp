@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer's POSIX cases: FIFOs, devices, sockets and links refused at
 // once and never waited on, descriptor flags, sparse files, the chains of
-// links a write follows and the kernel's rule for other users' links. The
-// cases of every system are in file_test.cpp.
+// links a write follows, the kernel's rule for other users' links and the
+// slash as a path's one separator. The cases of every system are in
+// file_test.cpp.
 #include "fileio/file.h"
 #include "fileio/paths.h"
 #include "support/odd_files.h"
@@ -277,6 +278,18 @@ TEST(Paths, othersLinkInSharedFolder_isRefusedForWriting) {
 TEST(Paths, folderOf_keepsTrailingSeparator) {
     EXPECT_EQ(fileio::folder_of("/a/b/c.adi"), "/a/b/");
     EXPECT_EQ(fileio::folder_of("/c"), "/");
+}
+
+TEST(Paths, fileNameOfAndWithSeparator_slashOnly) {
+    EXPECT_EQ(fileio::separator, '/');
+    EXPECT_EQ(fileio::file_name_of("/a/b/c.adi"), "c.adi");
+    EXPECT_EQ(fileio::file_name_of("c.adi"), "c.adi");
+    EXPECT_EQ(fileio::file_name_of("/a/b/"), "");
+    // A backslash is a byte of a name here.
+    EXPECT_EQ(fileio::file_name_of("/a/b\\c.adi"), "b\\c.adi");
+    EXPECT_EQ(fileio::with_separator("/a"), "/a/");
+    EXPECT_EQ(fileio::with_separator("/a/"), "/a/");
+    EXPECT_EQ(fileio::with_separator(""), "");
 }
 
 } // namespace

@@ -150,16 +150,4 @@ TEST(Paths, folderOf_keepsTrailingSeparator) {
     EXPECT_EQ(fileio::executable_folder().back(), sep);
 }
 
-TEST(Paths, fileNameOfAndWithSeparator_slashOnly) {
-    EXPECT_EQ(fileio::separator, '/');
-    EXPECT_EQ(fileio::file_name_of("/a/b/c.adi"), "c.adi");
-    EXPECT_EQ(fileio::file_name_of("c.adi"), "c.adi");
-    EXPECT_EQ(fileio::file_name_of("/a/b/"), "");
-    // A backslash is a byte of a name here.
-    EXPECT_EQ(fileio::file_name_of("/a/b\\c.adi"), "b\\c.adi");
-    EXPECT_EQ(fileio::with_separator("/a"), "/a/");
-    EXPECT_EQ(fileio::with_separator("/a/"), "/a/");
-    EXPECT_EQ(fileio::with_separator(""), "");
-}
-
 } // namespace
