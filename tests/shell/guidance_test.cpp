@@ -39,6 +39,12 @@ using testsupport::write_file;
 
 namespace {
 
+// A page of the manual's folder as the program names it: the system's
+// separator between the folder and the page.
+std::string page(const std::string& folder, const char* name) {
+    return folder + static_cast<char>(fs::path::preferred_separator) + name;
+}
+
 const auto caseName = [](const auto& info) { return std::string(info.param.name); };
 
 // --- numbers, counts and reasons in the language ---
@@ -577,7 +583,7 @@ TEST_F(Busy, aboutAndSettingsRefused_languageAndManualHoldNothing) {
     };
     app->start_click();
     EXPECT_TRUE(port.forms.empty());
-    EXPECT_EQ(port.documents, std::vector<std::string>{file("manual/zelmora.ru.html")});
+    EXPECT_EQ(port.documents, std::vector<std::string>{page(file("manual"), "zelmora.ru.html")});
     ASSERT_EQ(port.boxes.size(), 1u);
     EXPECT_EQ(port.boxes[0].text.substr(0, 20), "Operation completed!");
     EXPECT_EQ(port.exceptions, std::vector<std::string>{"zelmora: error: Unable to write to " +
@@ -593,19 +599,20 @@ TEST_F(Layer, manual_opensThePageOfTheLanguage_orSaysWhereItIsMissing) {
     withConfig("[General]\r\nLanguage=1\r\n");
     start();
     app->manual_click();
-    EXPECT_EQ(port.documents, std::vector<std::string>{file("manual/zelmora.en.html")});
+    EXPECT_EQ(port.documents, std::vector<std::string>{page(file("manual"), "zelmora.en.html")});
     EXPECT_TRUE(port.boxes.empty());
 
     port.documents_open = false;
     app->manual_click();
     ASSERT_EQ(port.boxes.size(), 1u);
-    EXPECT_EQ(port.boxes[0].text,
-              "The manual could not be opened in a browser: " + file("manual/zelmora.en.html"));
+    EXPECT_EQ(port.boxes[0].text, "The manual could not be opened in a browser: " +
+                                      page(file("manual"), "zelmora.en.html"));
 
     app->language_click(0);
     app->manual_click();
     ASSERT_EQ(port.boxes.size(), 2u);
-    EXPECT_EQ(port.boxes[1].text, "Руководство не найдено: " + file("manual/zelmora.ru.html"));
+    EXPECT_EQ(port.boxes[1].text,
+              "Руководство не найдено: " + page(file("manual"), "zelmora.ru.html"));
 }
 
 } // namespace
