@@ -220,6 +220,8 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     sLoadTable = Table1->addAction(QString());
     sDistricts = Table1->addAction(QString());
     sCheckTable = Table1->addAction(QString());
+    sFromExchange = Table1->addAction(QString());
+    sFromExchange->setCheckable(true);
     Table1->addSeparator();
     sSettings = Table1->addAction(QString());
     Help1 = MainMenu->addMenu(QString());
@@ -230,7 +232,7 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
 
     // What would start other work or open a dialog that holds it.
     busyControls = {Open1Btn, StartBtn, UpdateBtn};
-    busyActions = {sLoadTable, sDistricts, sCheckTable, sSettings, sAbout};
+    busyActions = {sLoadTable, sDistricts, sCheckTable, sFromExchange, sSettings, sAbout};
 
     // Ctrl+O as Open; F10 opens the first menu (Alt alone highlights it).
     auto* openKey = new QShortcut(QKeySequence::Open, this);
@@ -264,6 +266,8 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
             [this] { Guarded([this] { sDistrictsClick(sDistricts); }); });
     connect(sCheckTable, &QAction::triggered, this,
             [this] { Guarded([this] { sCheckTableClick(sCheckTable); }); });
+    connect(sFromExchange, &QAction::triggered, this,
+            [this] { Guarded([this] { sFromExchangeClick(sFromExchange); }); });
     connect(sAbout, &QAction::triggered, this,
             [this] { Guarded([this] { sAboutClick(sAbout); }); });
     connect(sManual, &QAction::triggered, this,
@@ -400,6 +404,10 @@ void TMainForm::sCheckTableClick(QObject*) {
     layer->check_table_click();
 }
 
+void TMainForm::sFromExchangeClick(QObject*) {
+    layer->exchange_click(sFromExchange->isChecked());
+}
+
 void TMainForm::sSettingsClick(QObject*) {
     layer->settings_click();
 }
@@ -477,6 +485,8 @@ void TMainForm::set_captions(const shell::captions& c) {
     sLoadTable->setText(text(c.load_table));
     sDistricts->setText(text(c.districts));
     sCheckTable->setText(text(c.check_table));
+    sFromExchange->setText(text(c.from_exchange));
+    sFromExchange->setChecked(c.exchange_on);
     sSettings->setText(text(c.settings));
     Help1->setTitle(text(c.help_menu));
     sAbout->setText(text(c.about));

@@ -63,6 +63,8 @@ public:
     QAction* sLoadTable;
     QAction* sDistricts;
     QAction* sCheckTable;
+    // Checked: the district of a contact's exchange goes ahead of the table's.
+    QAction* sFromExchange;
     QAction* sSettings;
     QMenu* Help1;
     QAction* sAbout;
@@ -83,6 +85,7 @@ public:
     void sLoadTableClick(QObject* sender);
     void sDistrictsClick(QObject* sender);
     void sCheckTableClick(QObject* sender);
+    void sFromExchangeClick(QObject* sender);
     void sSettingsClick(QObject* sender);
     void CancelBtnClick(QObject* sender);
     void sAboutClick(QObject* sender);

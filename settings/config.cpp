@@ -38,6 +38,14 @@ void write_update_url(const std::string& path, const std::string& url) {
     inifile(path).write_text("Update", "Url", url);
 }
 
+bool read_from_exchange(const std::string& path) {
+    return inifile(path).read_integer("General", "FromExchange", 0) == 1;
+}
+
+void write_from_exchange(const std::string& path, bool on) {
+    inifile(path).write_integer("General", "FromExchange", on ? 1 : 0);
+}
+
 std::string read_log_folder(const std::string& path) {
     return inifile(path).read_text("General", "LogFolder").value_or(std::string());
 }

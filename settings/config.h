@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's three settings in Config.ini. Plain C++, no Qt.
+// The program's settings in Config.ini. Plain C++, no Qt.
 #pragma once
 
 #include "dates.h"
@@ -34,6 +34,12 @@ std::optional<std::string> read_update_url(const std::string& path);
 // address holding a line end cannot be kept in the file and is not written.
 // Throws write_error when refused.
 void write_update_url(const std::string& path, const std::string& url);
+
+// [General] FromExchange: 1 when the district sent in a contact's exchange
+// (SRX_STRING) goes ahead of the table's; missing or any other value: no.
+bool read_from_exchange(const std::string& path);
+// Writes [General] FromExchange as 1 or 0. Throws write_error when refused.
+void write_from_exchange(const std::string& path, bool on);
 
 // [General] LogFolder: the folder of the log chosen last; empty when none.
 std::string read_log_folder(const std::string& path);

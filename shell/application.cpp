@@ -161,6 +161,7 @@ void application::show() {
     StoredSize = stored.size;
     StoredDate = stored.date;
     log_folder = settings::read_log_folder(env.files.config);
+    exchange = settings::read_from_exchange(env.files.config);
     guarded([this] { apply_language(); });
 }
 
@@ -204,6 +205,8 @@ captions application::captions_now() const {
     c.load_table = tr(l, text::load_table);
     c.districts = tr(l, text::districts);
     c.check_table = tr(l, text::check_table);
+    c.from_exchange = tr(l, text::from_exchange);
+    c.exchange_on = exchange;
     c.settings = tr(l, text::settings);
     c.table_menu = tr(l, text::table_menu);
     c.help_menu = tr(l, text::help_menu);
@@ -251,6 +254,15 @@ void application::language_click(std::int32_t language) {
     guarded([this] { apply_language(); });
     if (busy())
         show_activity();
+}
+
+void application::exchange_click(bool on) {
+    // A run under way keeps the rule it started with.
+    if (!busy()) {
+        exchange = on;
+        guarded([this] { settings::write_from_exchange(env.files.config, exchange); });
+    }
+    refresh_captions();
 }
 
 std::string application::caption(bool error) const {
@@ -401,6 +413,8 @@ processing::progress application::run_hooks() {
         window.process_events();
     };
     hooks.stop = [this] { return stop_asked || now == activity::closing; };
+    // The item's rule as the run starts: a later click waits for the next run.
+    hooks.from_exchange = exchange;
     return hooks;
 }
 

@@ -94,6 +94,11 @@ public:
     // The check of the table in use against the list of districts, shown as
     // a report.
     void check_table_click();
+    // The checked item "from the exchange": the district sent in a contact's
+    // exchange (SRX_STRING) goes ahead of the table's in every later run and
+    // count; remembered in Config.ini. Refused while busy.
+    void exchange_click(bool on);
+    bool from_exchange() const { return exchange; }
     // The settings dialog: the update address, saved to Config.ini. True
     // when the user saved one.
     bool settings_click();
@@ -156,6 +161,7 @@ private:
     std::string table_path;
     int table_error = 0;
     std::size_t table_not_rda = 0;
+    bool exchange = false;
     std::optional<std::int64_t> table_modified;
     std::vector<held_box> held;
     // Time spent in boxes shown while busy, left out of the run's time.

@@ -45,6 +45,12 @@ std::string summary_text(std::int32_t language, const processing::district_summa
     if (summary.not_counted() > 0)
         out += "\r\n" + fill(tr(language, text::districts_not_counted),
                              {count(text::noun_contacts, summary.not_counted())});
+    // Where the districts came from: the log's own CNTY, the table, or the
+    // contest exchange.
+    out += "\r\n" + fill(tr(language, text::districts_sources),
+                         {number(summary.from(processing::district_source::log)),
+                          number(summary.from(processing::district_source::table)),
+                          number(summary.from(processing::district_source::exchange))});
     return out;
 }
 

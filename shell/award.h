@@ -44,8 +44,9 @@ struct award_row {
 struct award_view {
     std::string caption;
     // The totals above the table: worked of the list, confirmed, contacts;
-    // the deleted districts counted apart and the contacts not counted.
-    // Lines end with CR LF.
+    // the deleted districts counted apart, the contacts not counted, and
+    // where the contacts' districts came from (the log, the table, the
+    // exchange). Lines end with CR LF.
     std::string summary;
     // The columns: code, name, worked, confirmed, contacts.
     std::array<std::string, 5> columns;

@@ -36,6 +36,10 @@ struct captions {
     std::string load_table;
     std::string districts;
     std::string check_table;
+    std::string from_exchange;
+    // Whether the exchange's district goes ahead of the table's (its item
+    // is checked).
+    bool exchange_on = false;
     std::string settings;
     std::string table_menu;
     std::string help_menu;

@@ -31,6 +31,7 @@ enum class text {
     load_table,
     districts,
     check_table,
+    from_exchange, // the checked item of the Table menu
     table_menu,
     help_menu,
     about,
@@ -73,6 +74,7 @@ enum class text {
     districts_oblast,      // %1 code, %2 name, %3 worked, %4 of the list, %5 confirmed, %6 contacts
     districts_deleted,     // %1 deleted districts worked, %2 their contacts
     districts_not_counted, // %1 contacts with a district that is no RDA district
+    districts_sources,     // %1 from the log's own field, %2 from the table, %3 from the exchange
     // The award view: its columns, cells and the saved CSV
     award_code,
     award_name,

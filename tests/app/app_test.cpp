@@ -886,11 +886,13 @@ TEST_F(Window, districtsItem_awardView_sortableOblastsOpenToDistricts_savedAsCsv
     writeFile(folder / "rda.txt", "UA9XYZ=NS-13\nRK3NEW=MO-06\n");
     start();
     const QList<QAction*> items = form->Table1->actions();
-    ASSERT_EQ(items.size(), 5);
-    EXPECT_EQ(items.mid(0, 3),
-              (QList<QAction*>{form->sLoadTable, form->sDistricts, form->sCheckTable}));
-    EXPECT_TRUE(items[3]->isSeparator());
-    EXPECT_EQ(items[4], form->sSettings);
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items.mid(0, 4), (QList<QAction*>{form->sLoadTable, form->sDistricts,
+                                                form->sCheckTable, form->sFromExchange}));
+    EXPECT_TRUE(items[4]->isSeparator());
+    EXPECT_EQ(items[5], form->sSettings);
+    EXPECT_TRUE(form->sFromExchange->isCheckable());
+    EXPECT_FALSE(form->sFromExchange->isChecked());
     EXPECT_EQ(form->sDistricts->text(), QString::fromUtf8("&Сработанные районы..."));
     EXPECT_EQ(form->sCheckTable->text(), QString::fromUtf8("&Проверить таблицу..."));
 
@@ -969,6 +971,24 @@ TEST_F(Window, districtsItem_awardView_sortableOblastsOpenToDistricts_savedAsCsv
     ASSERT_FALSE(Dialogs::shown().empty());
     EXPECT_EQ(Dialogs::shown().back().text, QString::fromUtf8("Сохранено: ") + csv);
     EXPECT_EQ(names_in(logs), (names{"award.csv", "log.adi"}));
+}
+
+TEST_F(Window, fromExchangeItem_checkedKeptInConfigAndShownAtTheNextStart) {
+    start();
+    form->sEnglish->trigger();
+    EXPECT_EQ(form->sFromExchange->text(),
+              QStringLiteral("District from the &exchange (SRX_STRING)"));
+    form->sFromExchange->trigger();
+    EXPECT_TRUE(form->sFromExchange->isChecked());
+    EXPECT_TRUE(form->application().from_exchange());
+    EXPECT_TRUE(settings::read_from_exchange((folder / "Config.ini").string()));
+    form->close();
+    form.reset();
+    start();
+    EXPECT_TRUE(form->sFromExchange->isChecked());
+    form->sFromExchange->trigger();
+    EXPECT_FALSE(form->sFromExchange->isChecked());
+    EXPECT_FALSE(settings::read_from_exchange((folder / "Config.ini").string()));
 }
 
 TEST_F(Window, checkTableItem_shortReportInABox_longOneMonospaceAndReadOnly) {

@@ -626,7 +626,8 @@ const DistrictsCase districtsCases[] = {
      "3 districts in this log",
      "Districts worked",
      "3 of 2,685 RDA districts worked, 0 confirmed, in 5 contacts\r\n"
-     "1 contact with a district that is not an RDA district, not counted",
+     "1 contact with a district that is not an RDA district, not counted\r\n"
+     "The contacts' districts: 3 from the log, 3 from the table, 0 from the exchange",
      {{"MO", "Moscowskaya oblast", "1 of 68", "2"},
       {"NS", "Novosibirsk", "1 of 47", "2"},
       {"SP", "City of St. Petersburg", "1 of 18", "1"}}},
@@ -636,7 +637,8 @@ const DistrictsCase districtsCases[] = {
      "Сработанные районы",
      // The oblasts under their Russian names.
      "Сработано районов RDA: 3 из 2\u00a0685, подтверждено: 0, связей: 5\r\n"
-     "Связей с районом не из списка RDA (не учтены): 1",
+     "Связей с районом не из списка RDA (не учтены): 1\r\n"
+     "Район связи: из журнала 3, из таблицы 3, из обмена 0",
      {{"MO", "Московская область", "1 из 68", "2"},
       {"NS", "Новосибирская область", "1 из 47", "2"},
       {"SP", "Санкт-Петербург", "1 из 18", "1"}}},
@@ -692,6 +694,98 @@ TEST_P(Districts, districtsClick_awardViewOfTheLogAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Layer, Districts, testing::ValuesIn(districtsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The Table menu's checked item "District from the exchange": the district
+// a contact's SRX_STRING holds goes ahead of the table's, in the tagged copy
+// and in the award view; how it came to be checked does not matter.
+const char* const exchangeLog = "exchange\r\n<EOH>\r\n"
+                                "<CALL:6>UA9XYZ <SRX_STRING:4>TB02 <EOR>\r\n"
+                                "<CALL:5>R0AAA <SRX_STRING:3>599 <EOR>\r\n"
+                                "<CALL:6>RK3NEW <SRX_STRING:5>tb-03 <EOR>\r\n";
+
+struct ExchangeCase {
+    const char* name;
+    const char* config; // [General] of Config.ini at start
+    std::vector<bool> clicks;
+    bool checked;
+    const char* tagged;
+    const char* sources; // the award view's last line
+};
+void PrintTo(const ExchangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const char* const exchangeTagged = "exchange\r\n<EOH>\r\n"
+                                   "<CALL:6>UA9XYZ <STATE:2>TB <CNTY:5>TB-02 <SRX_STRING:4>TB02 "
+                                   "<EOR>\r\n"
+                                   "<CALL:5>R0AAA <STATE:2>PK <CNTY:5>PK-07 <SRX_STRING:3>599 "
+                                   "<EOR>\r\n"
+                                   "<CALL:6>RK3NEW <STATE:2>TB <CNTY:5>TB-03 <SRX_STRING:5>tb-03 "
+                                   "<EOR>\r\n";
+const char* const tableTagged = "exchange\r\n<EOH>\r\n"
+                                "<CALL:6>UA9XYZ <STATE:2>NS <CNTY:5>NS-12 <SRX_STRING:4>TB02 "
+                                "<EOR>\r\n"
+                                "<CALL:5>R0AAA <STATE:2>PK <CNTY:5>PK-07 <SRX_STRING:3>599 "
+                                "<EOR>\r\n"
+                                "<CALL:6>RK3NEW <SRX_STRING:5>tb-03 <EOR>\r\n";
+const char* const exchangeSources =
+    "The contacts' districts: 0 from the log, 1 from the table, 2 from the exchange";
+const char* const tableSources =
+    "The contacts' districts: 0 from the log, 2 from the table, 0 from the exchange";
+
+const ExchangeCase exchangeCases[] = {
+    {"unchecked_tableOnly", "", {}, false, tableTagged, tableSources},
+    {"checkedByItem_exchangeFirst", "", {true}, true, exchangeTagged, exchangeSources},
+    {"storedInConfig_exchangeFirst",
+     "FromExchange=1\r\n",
+     {},
+     true,
+     exchangeTagged,
+     exchangeSources},
+    {"checkedThenUnchecked_tableOnly", "", {true, false}, false, tableTagged, tableSources},
+    {"storedThenUnchecked_tableOnly",
+     "FromExchange=1\r\n",
+     {false},
+     false,
+     tableTagged,
+     tableSources},
+    {"storedOtherValue_tableOnly", "FromExchange=yes\r\n", {}, false, tableTagged, tableSources},
+};
+
+class Exchange : public Layer, public testing::WithParamInterface<ExchangeCase> {
+protected:
+    void SetUp() override {
+        withTable();
+        write_file(file("log.adi"), exchangeLog);
+        withConfig(std::string("[General]\r\nLanguage=1\r\n") + GetParam().config);
+        start();
+        for (const bool on : GetParam().clicks)
+            app->exchange_click(on);
+        app->file_given(file("log.adi"), false);
+    }
+};
+
+TEST_P(Exchange, start_itemDecidesTheTaggedCopy) {
+    EXPECT_EQ(app->from_exchange(), GetParam().checked);
+    EXPECT_EQ(port.texts.exchange_on, GetParam().checked);
+    app->start_click();
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_NE(port.boxes[0].text.find("Operation completed!"), std::string::npos)
+        << port.boxes[0].text;
+    EXPECT_EQ(read_file(file("log_RDA.adi")), GetParam().tagged);
+}
+
+TEST_P(Exchange, districtsClick_itemDecidesTheSourceOfEachDistrict) {
+    app->districts_click();
+    ASSERT_EQ(port.awards.size(), 1u);
+    const std::string& summary = port.awards[0].summary;
+    const std::size_t last = summary.rfind("\r\n");
+    ASSERT_NE(last, std::string::npos) << summary;
+    EXPECT_EQ(summary.substr(last + 2), GetParam().sources);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layer, Exchange, testing::ValuesIn(exchangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Layer, districtsClick_refusals_sameBoxesAsStart) {
     withLog();
     withConfig("[General]\r\nLanguage=1\r\n");
@@ -745,7 +839,8 @@ TEST_F(Layer, districtsClick_manyOblasts_eachWorkedInItsRowOfTheView) {
     ASSERT_EQ(port.awards.size(), 1u);
     EXPECT_EQ(port.awards[0].caption, "Districts worked");
     EXPECT_EQ(port.awards[0].summary,
-              "30 of 2,685 RDA districts worked, 0 confirmed, in 30 contacts");
+              "30 of 2,685 RDA districts worked, 0 confirmed, in 30 contacts\r\n"
+              "The contacts' districts: 30 from the log, 0 from the table, 0 from the exchange");
     // Thirty oblasts with one district worked each, that district the
     // oblast's last.
     std::size_t rows = 0;
@@ -768,15 +863,19 @@ TEST_F(DuringRun, districtsClick_commandsRefusedMeanwhile) {
         app->districts_click();
         app->load_table_click();
         app->check_table_click();
+        app->exchange_click(true);
     };
     app->districts_click();
+    // A run keeps the rule it started with: the item is not taken.
+    EXPECT_FALSE(app->from_exchange());
     EXPECT_TRUE(port.starts.empty());
     EXPECT_FALSE(fs::exists(file("big_RDA.adi")));
     EXPECT_TRUE(port.boxes.empty());
     EXPECT_TRUE(port.reports.empty());
     ASSERT_EQ(port.awards.size(), 1u);
     EXPECT_EQ(port.awards[0].summary,
-              "Сработано районов RDA: 1 из 2\u00a0685, подтверждено: 0, связей: 20\u00a0000");
+              "Сработано районов RDA: 1 из 2\u00a0685, подтверждено: 0, связей: 20\u00a0000\r\n"
+              "Район связи: из журнала 0, из таблицы 20\u00a0000, из обмена 0");
     EXPECT_EQ(port.busy_changes, (std::vector<bool>{true, false}));
 }
 
@@ -791,7 +890,8 @@ TEST_F(DuringRun, districtsClick_cancel_noBoxAndNextRunWhole) {
     app->districts_click();
     ASSERT_EQ(port.awards.size(), 1u);
     EXPECT_EQ(port.awards[0].summary,
-              "Сработано районов RDA: 1 из 2\u00a0685, подтверждено: 0, связей: 20\u00a0000");
+              "Сработано районов RDA: 1 из 2\u00a0685, подтверждено: 0, связей: 20\u00a0000\r\n"
+              "Район связи: из журнала 0, из таблицы 20\u00a0000, из обмена 0");
 }
 
 TEST_F(DuringRun, districtsClick_close_stopsThenWindowCloses) {

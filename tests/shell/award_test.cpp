@@ -10,6 +10,7 @@
 
 #include "processing/districts.h"
 #include "processing/rda.h"
+#include "settings/config.h"
 
 #include "support/tempdir.h"
 
@@ -73,7 +74,8 @@ const ViewCase viewCases[] = {
      "Districts worked",
      "3 of 2,685 RDA districts worked, 1 confirmed, in 4 contacts\r\n"
      "1 deleted RDA district worked, counted apart, in 1 contact\r\n"
-     "1 contact with a district that is not an RDA district, not counted",
+     "1 contact with a district that is not an RDA district, not counted\r\n"
+     "The contacts' districts: 4 from the log, 2 from the table, 0 from the exchange",
      {"Code", "Name", "Worked", "Confirmed", "Contacts"},
      "Moscowskaya oblast",
      "2 of 68",
@@ -85,7 +87,8 @@ const ViewCase viewCases[] = {
      "Сработанные районы",
      "Сработано районов RDA: 3 из 2\u00a0685, подтверждено: 1, связей: 4\r\n"
      "Удалённых районов RDA: 1, связей: 1 (учтены отдельно)\r\n"
-     "Связей с районом не из списка RDA (не учтены): 1",
+     "Связей с районом не из списка RDA (не учтены): 1\r\n"
+     "Район связи: из журнала 4, из таблицы 2, из обмена 0",
      {"Код", "Название", "Сработано", "Подтверждено", "Связей"},
      "Московская область",
      "2 из 68",
@@ -433,5 +436,46 @@ TEST_F(Award, save_toFifo_refusedAndFifoKept) {
     EXPECT_TRUE(fs::is_fifo(file("pipe.csv")));
 }
 #endif
+
+} // namespace
+
+// --- the district from the exchange ---
+
+namespace {
+
+TEST_F(Layer, exchangeItem_checkedStateKeptInConfigAndReadAtStart) {
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    EXPECT_FALSE(app->from_exchange());
+    EXPECT_FALSE(port.texts.exchange_on);
+    EXPECT_EQ(port.texts.from_exchange, "District from the &exchange (SRX_STRING)");
+    app->exchange_click(true);
+    EXPECT_TRUE(app->from_exchange());
+    EXPECT_TRUE(port.texts.exchange_on);
+    EXPECT_NE(read_file(file("Config.ini")).find("FromExchange=1"), std::string::npos);
+    EXPECT_TRUE(settings::read_from_exchange(file("Config.ini")));
+
+    // The next start reads it back.
+    EXPECT_TRUE(app->close_requested());
+    app.reset();
+    start();
+    EXPECT_TRUE(app->from_exchange());
+    EXPECT_TRUE(port.texts.exchange_on);
+    app->exchange_click(false);
+    EXPECT_FALSE(settings::read_from_exchange(file("Config.ini")));
+    EXPECT_FALSE(port.texts.exchange_on);
+}
+
+TEST_F(Layer, exchangeItem_refusedWrite_exceptionBoxInTheLanguage) {
+    withConfig("[General]\r\nLanguage=1\r\n");
+    start();
+    fs::remove(file("Config.ini"));
+    fs::create_directory(file("Config.ini"));
+    app->exchange_click(true);
+    ASSERT_EQ(port.exceptions.size(), 1u);
+    EXPECT_NE(port.exceptions[0].find("Unable to write to " + file("Config.ini")),
+              std::string::npos)
+        << port.exceptions[0];
+}
 
 } // namespace
