@@ -109,6 +109,29 @@ std::string request_reason(std::int32_t l, const update::result& r, const std::s
     return str(tr(l, text::net_no_connection));
 }
 
+// A run the output policy refused, as the run would report it: the output
+// cannot be written, and why (the log itself, the table in use, or a name
+// that cannot be reached).
+processing::run_result refused_output(const processing::output_decision& output) {
+    processing::run_result result;
+    result.status = processing::run_status::output_unwritable;
+    result.output = output.name;
+    switch (output.refusal) {
+    case processing::output_refusal::is_table:
+        result.error = table_is_output;
+        break;
+    case processing::output_refusal::unreachable:
+        result.error = output.error;
+        break;
+    case processing::output_refusal::none:
+    case processing::output_refusal::is_log:
+    case processing::output_refusal::is_other_log:
+        result.error = fileio::same_file;
+        break;
+    }
+    return result;
+}
+
 int milliseconds_of(std::chrono::steady_clock::duration d) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
     return static_cast<int>(ms < 0 ? 0 : ms);
@@ -426,6 +449,14 @@ void application::start_click() {
     const std::string input = chosen;
     if (refuse_run(input))
         return;
+    // Where the copy goes is decided as zelmora-tag decides it, by the one
+    // output policy: a copy that would be the log itself or the table in use
+    // is refused before anything is read or written.
+    const processing::output_decision output = processing::decide_output(input, table_path);
+    if (output.refusal != processing::output_refusal::none) {
+        report_failure(refused_output(output), input);
+        return;
+    }
 
     // The districts are counted in the same pass that tags the log.
     processing::district_summary summary;
@@ -436,7 +467,8 @@ void application::start_click() {
     begin(activity::running, text::busy_tagging, fileio::file_name_of(input));
     const clock::time_point from = env.now();
     try {
-        result = processing::tag_log(input, Mapper, std::move(hooks));
+        result =
+            processing::tag_log(processing::file_source(input), output, Mapper, std::move(hooks));
     } catch (...) {
         const bool closing = finish();
         meter.end();

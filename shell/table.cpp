@@ -60,6 +60,8 @@ std::string table_error_text(int error) {
         return "most of its entries are not RDA districts";
     case table_body_empty:
         return "the file is empty";
+    case table_is_output:
+        return "the output is the district table";
     default:
         return fileio::error_text(error);
     }

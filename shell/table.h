@@ -21,6 +21,9 @@ inline constexpr int table_empty = processing::table_empty; // the file holds no
 inline constexpr int table_refused = 0x20002;               // no district table (an HTML page, say)
 inline constexpr int table_not_rda = 0x20003;    // most of its entries are no RDA districts
 inline constexpr int table_body_empty = 0x20004; // a downloaded body of no bytes
+// A log's output would be the district table in use (the output policy's
+// refusal), reported like the codes above.
+inline constexpr int table_is_output = 0x20005;
 
 // What error_text() says for errno values, fileio's codes and the ones
 // above, in English, for zelmora-tag.

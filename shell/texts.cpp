@@ -198,6 +198,8 @@ constexpr entry table[] = {
     {text::reason_memory, "не хватает памяти", "Cannot allocate memory"},
     {text::reason_not_regular, "это не обычный файл", "Not a regular file"},
     {text::reason_same_file, "выходной файл — это сам журнал", "The output is the log itself"},
+    {text::reason_output_is_table, "выходной файл — это таблица районов",
+     "The output is the district table"},
     {text::reason_unsafe_link, "символическая ссылка другого пользователя в общей папке",
      "Another user's symbolic link in a shared folder"},
     {text::reason_temp_swapped, "временный файл подменён другим файлом",
@@ -396,6 +398,8 @@ std::string reason_text(std::int32_t language, int error) {
         return t(text::reason_table_not_rda);
     case table_body_empty:
         return t(text::reason_body_empty);
+    case table_is_output:
+        return t(text::reason_output_is_table);
     default:
         return fill(tr(language, text::reason_other), {std::to_string(error)});
     }

@@ -155,6 +155,7 @@ enum class text {
     reason_memory,
     reason_not_regular,
     reason_same_file,
+    reason_output_is_table,
     reason_unsafe_link,
     reason_temp_swapped,
     reason_shorter,

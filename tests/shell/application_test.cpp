@@ -171,6 +171,55 @@ TEST_F(Layer, start_noLog_errorAndNothingTouched) {
     EXPECT_TRUE(port.busy_changes.empty());
 }
 
+// The copy's name is decided by the output policy zelmora-tag uses, the
+// table in use among the files it must not overwrite: an output that is
+// the table or the log under another name is refused, and both stay whole.
+struct OutputClashCase {
+    const char* name;
+    const char* linked; // the file log_RDA.adi is a hard link of
+    const char* box_russian;
+    const char* box_english;
+};
+void PrintTo(const OutputClashCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const OutputClashCase outputClashCases[] = {
+    {"outputIsTheTable", "rda.txt", "выходной файл — это таблица районов",
+     "The output is the district table"},
+    {"outputIsTheLog", "log.adi", "выходной файл — это сам журнал", "The output is the log itself"},
+};
+
+class OutputClash : public Layer, public testing::WithParamInterface<OutputClashCase> {};
+
+TEST_P(OutputClash, start_outputIsTheTableOrTheLog_refusedAndBothKept) {
+    const OutputClashCase& c = GetParam();
+    withTable();
+    withLog();
+    const std::string table = read_file(file("rda.txt"));
+    const std::string log = read_file(file("log.adi"));
+    fs::create_hard_link(testsupport::utf8_path(file(c.linked)),
+                         testsupport::utf8_path(file("log_RDA.adi")));
+    start();
+    app->file_given(file("log.adi"), false);
+    app->start_click();
+    app->language_click(1);
+    app->start_click();
+    ASSERT_EQ(port.boxes.size(), 2u);
+    EXPECT_EQ(port.boxes[0].text,
+              "Ошибка записи выходного файла!\r\n" + file("log_RDA.adi") + ": " + c.box_russian);
+    EXPECT_EQ(port.boxes[1].text,
+              "Can't write the output file!\r\n" + file("log_RDA.adi") + ": " + c.box_english);
+    EXPECT_EQ(read_file(file("rda.txt")), table);
+    EXPECT_EQ(read_file(file("log.adi")), log);
+    EXPECT_EQ(read_file(file("log_RDA.adi")), c.linked == std::string("rda.txt") ? table : log);
+    // Refused before the run: the window was never busy.
+    EXPECT_TRUE(port.busy_changes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layer, OutputClash, testing::ValuesIn(outputClashCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct NoTableCase {
     const char* name;
     void (*prepare)(const fs::path& folder);
