@@ -321,6 +321,7 @@ private:
     [[gnu::always_inline]] std::size_t examine(std::size_t lt, bool at_end);
     std::size_t parse_call(std::size_t lt, bool at_end);
     std::size_t read_field(carried& into, std::size_t at, bool at_end);
+    std::size_t read_confirmation(contact& k, std::size_t at, bool at_end);
     void end_contact();
     void add_call(std::size_t first, std::size_t terminator);
     void resolve(bool final_current, bool at_end);
@@ -533,27 +534,28 @@ inline std::size_t processor<BufferSize, Mapper, Writer, Source, HoldBytes>::exa
     case 'q':
         if (want_date && is(date_name))
             return read_field(k.date, lt + 10, at_end);
-        if (want_confirmed && is(qsl_name)) {
-            carried answer;
-            const std::size_t next = read_field(answer, lt + 10, at_end);
-            if (answer.readable && answer.length == 1 &&
-                (upper(answer.text[0]) == 'Y' || upper(answer.text[0]) == 'V'))
-                k.confirmed = true;
-            return next;
-        }
+        if (want_confirmed && is(qsl_name))
+            return read_confirmation(k, lt + 10, at_end);
         break;
     case 'l':
-        if (want_confirmed && is(lotw_name)) {
-            carried answer;
-            const std::size_t next = read_field(answer, lt + 15, at_end);
-            if (answer.readable && answer.length == 1 &&
-                (upper(answer.text[0]) == 'Y' || upper(answer.text[0]) == 'V'))
-                k.confirmed = true;
-            return next;
-        }
+        if (want_confirmed && is(lotw_name))
+            return read_confirmation(k, lt + 15, at_end);
         break;
     }
     return cut ? npos : lt + 1;
+}
+
+// A QSL_RCVD or LOTW_QSL_RCVD field from `at`, the byte after its name's
+// colon: Y or V (any case) confirms the contact.
+template <std::size_t BufferSize, class Mapper, class Writer, class Source, std::size_t HoldBytes>
+std::size_t processor<BufferSize, Mapper, Writer, Source, HoldBytes>::read_confirmation(
+    contact& k, std::size_t at, bool at_end) {
+    carried answer;
+    const std::size_t next = read_field(answer, at, at_end);
+    if (answer.readable && answer.length == 1 &&
+        (upper(answer.text[0]) == 'Y' || upper(answer.text[0]) == 'V'))
+        k.confirmed = true;
+    return next;
 }
 
 // A field's declared length, type indicator and data from `at`, the byte
