@@ -416,6 +416,38 @@ TEST_F(Tag, fromExchange_tagsFromExchangeAndListsConflicts) {
               "<CALL:6>RA0UAA <STATE:2>CT <CNTY:5>ZK-05 <SRX_STRING:3>599 <EOR>\r\n");
 }
 
+// --districts --from-exchange counts each contact by the district it would
+// be tagged with: the exchange's where it holds one (confirmed or not), else
+// the table's; without the option the exchange is no source.
+TEST_F(Tag, districtsFromExchange_countedAsTaggedWithTheirSource) {
+    write_file(table, "RA0UAA=ZK-05\r\n");
+    write_file(dir.file("c.adi"), "<CALL:6>RA0UAA <SRX_STRING:4>TB02 <QSL_RCVD:1>Y <EOR>\r\n"
+                                  "<CALL:6>RA9NEW <SRX_STRING:5>tb-03 <EOR>\r\n"
+                                  "<CALL:6>RA0UAA <SRX_STRING:3>599 <EOR>\r\n");
+    auto exchange = tag({"--districts", "--from-exchange", dir.file("c.adi")});
+    EXPECT_EQ(exchange.status, 0) << exchange.err;
+    EXPECT_EQ(exchange.out,
+              "3 of 2685 RDA districts worked, 1 confirmed, in 3 contacts\n"
+              "TB Tambov: 2 of 32 districts, 1 confirmed, 2 contacts\n"
+              "ZK Zabaykalsky Kraj (Chita before 2008-03-01): 1 of 41 districts, 0 confirmed, 1 "
+              "contacts\n"
+              "Contacts by the source of their district: 0 from the log's CNTY, 1 from the table, "
+              "2 from the contest exchange\n");
+    auto csv = tag({"--districts=csv", "--from-exchange", dir.file("c.adi")});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_TRUE(contains(csv.out, "\r\noblast,TB,TB,\"Tambov\",2,32,1,2\r\n")) << csv.out;
+    EXPECT_TRUE(contains(csv.out, "\r\nsource,exchange,,\"the contest exchange\",,,,2\r\n"))
+        << csv.out;
+    auto plain = tag({"--districts", dir.file("c.adi")});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out,
+              "1 of 2685 RDA districts worked, 1 confirmed, in 2 contacts\n"
+              "ZK Zabaykalsky Kraj (Chita before 2008-03-01): 1 of 41 districts, 1 confirmed, 2 "
+              "contacts\n"
+              "Contacts by the source of their district: 0 from the log's CNTY, 2 from the table, "
+              "0 from the contest exchange\n");
+}
+
 // A blank inside a value, the log's or the table's, is escaped, and an
 // empty one shows as "": every line of the list keeps its columns.
 TEST_F(Tag, conflicts_blanksInValues_keepTheColumns) {
