@@ -214,13 +214,14 @@ const command_info command_table[] = {
      "tagged log itself goes to standard output."},
     {command::districts, "LOG...",
      "Writes nothing. Prints the RDA districts worked in all the logs together, against the "
-     "list of RDA districts, each contact counted with the district it carries, else the "
-     "table's, in its normal form (TB02 counts as TB-02): the districts worked of the list's "
-     "and the confirmed ones (a district is confirmed by a contact with QSL_RCVD or "
-     "LOTW_QSL_RCVD of Y or V), then a line for each oblast with its letters, its name, its "
-     "districts worked \"N of M\", the confirmed ones and their contacts; deleted districts "
-     "counted apart, the contacts by the source of their district, and the values that are no "
-     "district. --districts=csv prints the same as one CSV table."},
+     "list of RDA districts, each contact counted with the district it carries, else (with "
+     "--from-exchange) its exchange's, else the table's, in its normal form (TB02 counts as "
+     "TB-02): the districts worked of the list's and the confirmed ones (a district is "
+     "confirmed by a contact with QSL_RCVD or LOTW_QSL_RCVD of Y or V), then a line for each "
+     "oblast with its letters, its name, its districts worked \"N of M\", the confirmed ones "
+     "and their contacts; deleted districts counted apart, the contacts by the source of their "
+     "district, and the values that are no district. --districts=csv prints the same as one "
+     "CSV table."},
     {command::check_table, "",
      "Lists each entry of the district table whose value is not a current RDA district of the "
      "list, as a line \"line N: CALLSIGN=VALUE: KIND\": a deleted RDA district (KA-01, or AB-01 "
