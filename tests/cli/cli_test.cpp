@@ -19,6 +19,7 @@
 
 #ifndef _WIN32
 #include "support/odd_files.h"
+#include "support/terminal_bytes.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -182,20 +183,7 @@ TEST_F(Cli, tableBeyondMemory_exitsFiveNothingWritten) {
 
 #ifndef _WIN32
 // POSIX only: Windows allows no control character in a file's name.
-// The bytes of `text` that a terminal would act on: controls other than the
-// line feed, DEL and the C1 controls in UTF-8.
-std::string raw_controls(const std::string& text) {
-    std::string found;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool c1 = c == 0xc2 && i + 1 < text.size() &&
-                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(text[i + 1]) <= 0x9f;
-        if ((c < 0x20 && c != '\n') || c == 0x7f || c1)
-            found += std::to_string(i) + " ";
-    }
-    return found;
-}
+using testsupport::raw_controls;
 
 // The folders that --help names are escaped too: a copy of the program in
 // a folder whose name holds an escape sequence.

@@ -20,6 +20,7 @@
 #ifndef _WIN32
 #include "support/odd_files.h"
 #include "support/other_user.h"
+#include "support/terminal_bytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -768,20 +769,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TagNames, ::testing::ValuesIn(testsupport::bare_
 // POSIX only: control bytes in file names, FIFOs, symbolic links (which
 // need a privilege on Windows) and a second user.
 
-// The bytes of `text` that a terminal would act on: controls other than the
-// line feed, DEL and the C1 controls in UTF-8.
-std::string raw_controls(const std::string& text) {
-    std::string found;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool c1 = c == 0xc2 && i + 1 < text.size() &&
-                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(text[i + 1]) <= 0x9f;
-        if ((c < 0x20 && c != '\n') || c == 0x7f || c1)
-            found += std::to_string(i) + " ";
-    }
-    return found;
-}
+using testsupport::raw_controls;
 
 // Escape sequences in a log's callsigns and in file names reach the
 // terminal escaped, on standard output and standard error alike; the tagged
