@@ -4,6 +4,8 @@
 // and the program around them.
 #include "bench.h"
 
+#include "bench/districts.h"
+
 #include "fileio/file.h"
 #include "processing/filewriter.h"
 
@@ -139,15 +141,14 @@ void write_table(const std::string& path, unsigned entries, unsigned dated_every
     text.reserve(entries * 16u);
     for (unsigned i = 0; i < entries; ++i) {
         text += callsign(i);
-        text += "=MO-";
-        text += static_cast<char>('0' + i % 10);
-        text += static_cast<char>('0' + i / 10 % 10);
+        text += '=';
+        text += bench::current_district(i);
         text += "\r\n";
         if (dated_every != 0 && i % dated_every == 0) {
+            // The activation is in another district than the home one.
             text += callsign(i);
-            text += "<20260101,20261231>=TB-";
-            text += static_cast<char>('0' + i % 10);
-            text += static_cast<char>('0' + i / 10 % 10);
+            text += "<20260101,20261231>=";
+            text += bench::current_district(i + 1);
             text += "\r\n";
         }
     }

@@ -386,14 +386,17 @@ void window(context& ctx) {
     const std::string folder = ctx.file("gui");
     const std::string out = ctx.file("gui.txt");
     std::filesystem::create_directories(folder);
-    run_program({o.gui, "--megabytes", std::to_string(o.size_mb), "--folder", folder, "--rounds",
-                 std::to_string(o.rounds), "--tag", o.tag},
-                out);
+    const run_outcome r =
+        run_program({o.gui, "--megabytes", std::to_string(o.size_mb), "--folder", folder,
+                     "--rounds", std::to_string(o.rounds), "--tag", o.tag},
+                    out);
+    if (!r.ok)
+        std::printf("  the window's benchmark failed (its reason above): no figure\n");
     std::ifstream in(out);
     std::string line;
     const std::string key = "window / zelmora-tag:";
     while (std::getline(in, line)) {
-        if (line.rfind(key, 0) == 0)
+        if (r.ok && line.rfind(key, 0) == 0)
             ctx.report({"window run / zelmora-tag run", std::atof(line.c_str() + key.size()),
                         "times", 1.05});
         else

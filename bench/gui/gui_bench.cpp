@@ -6,6 +6,7 @@
 // Usage: zelmora_gui_bench [--megabytes N] [--folder DIR] [--rounds N]
 //                          [--tag ZELMORA-TAG]
 // (the older zelmora_gui_bench [megabytes] [folder] still works).
+#include "bench/districts.h"
 #include "dialogs.h"
 #include "mainform.h"
 
@@ -39,9 +40,8 @@ std::string callsign(const char* prefix, int number) {
 void writeTable(const fs::path& path) {
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < tableEntries; ++i) {
-        char value[8];
-        std::snprintf(value, sizeof value, "%c%c-%02d", 'A' + i % 26, 'A' + i / 26 % 26, i % 100);
-        out << callsign("RA", i) << '=' << value << "\r\n";
+        out << callsign("RA", i) << '=' << bench::current_district(static_cast<unsigned>(i))
+            << "\r\n";
     }
 }
 
@@ -162,12 +162,18 @@ int main(int argc, char** argv) {
             Dialogs::reset();
             Dialogs::setRecording(true);
             Dialogs::setNextAnswer(shell::box_answer::ok);
+            // The copy of the run before goes first: a run that refused or
+            // failed leaves no copy behind and is not timed as a success.
+            fs::remove(output);
             QElapsedTimer timer;
             timer.start();
             window.StartBtn->click();
             windowRun.push_back(seconds(timer));
-            if (Dialogs::shown().size() != 1 || fs::file_size(output) != directSize) {
-                std::fprintf(stderr, "window run failed\n");
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(output, error);
+            if (Dialogs::shown().size() != 1 || error || size != directSize) {
+                std::fprintf(stderr, "window run failed: %zu boxes, %s\n", Dialogs::shown().size(),
+                             error ? "no copy" : "a copy of another size");
                 return 1;
             }
         }
