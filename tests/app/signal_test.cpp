@@ -22,6 +22,7 @@ TEST_P(ProgramSignal, endingSignal_exitsWith128PlusSignal) {
     std::filesystem::copy_file(ZELMORA_PROGRAM, program);
     pid_t child = ::fork();
     if (child == 0) {
+        testsupport::default_ending_signals();
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);

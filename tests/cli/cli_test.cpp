@@ -290,6 +290,7 @@ TEST_F(Cli, pipeReaderQuits_exits141_orFourWhenIgnored) {
         pid_t child = ::fork();
         if (child == 0) {
             ::close(pipe_fds[0]);
+            testsupport::default_ending_signals();
             if (ignored)
                 std::signal(SIGPIPE, SIG_IGN);
             int in = ::open(dir.file("my.adi").c_str(), O_RDONLY);
@@ -330,6 +331,7 @@ TEST_P(CliSignal, midRun_removesTempAndExitsWith128PlusSignal) {
     write_file(dir.file("big_RDA.adi"), "older output");
     pid_t child = ::fork();
     if (child == 0) {
+        testsupport::default_ending_signals();
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);

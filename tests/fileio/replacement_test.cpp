@@ -260,6 +260,7 @@ TEST_P(EndingSignal, removesLiveTempsAndExitsWith128PlusSignal) {
     ASSERT_EQ(::pipe(ready), 0);
     pid_t child = ::fork();
     if (child == 0) {
+        testsupport::default_ending_signals();
         fileio::remove_temp_files_on_signals();
         replacement_file a(dir.file("a"));
         replacement_file b(dir.file("b"));
@@ -312,6 +313,7 @@ TEST_P(DeferredSignal, actsWhenTheOutermostScopeEnds) {
     const DeferredCase& c = GetParam();
     pid_t child = ::fork();
     if (child == 0) {
+        testsupport::default_ending_signals();
         fileio::remove_temp_files_on_signals();
         replacement_file live(dir.file("a"));
         {

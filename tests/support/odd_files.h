@@ -44,4 +44,19 @@ inline constexpr SignalCase ending_signals[] = {
     {"brokenPipe", SIGPIPE, 141},
 };
 
+// In a forked child before it runs the program under test: every ending
+// signal at its default action and none blocked. A test started with a
+// signal ignored (a shell's background job ignores SIGINT) would otherwise
+// pass the ignoring on, the program would rightly keep it, and a test that
+// sends that signal would wait for an end that never comes.
+inline void default_ending_signals() {
+    sigset_t none;
+    sigemptyset(&none);
+    for (const SignalCase& c : ending_signals) {
+        std::signal(c.signal, SIG_DFL);
+        sigaddset(&none, c.signal);
+    }
+    sigprocmask(SIG_UNBLOCK, &none, nullptr);
+}
+
 } // namespace testsupport
