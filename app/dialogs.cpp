@@ -429,6 +429,21 @@ bool Dialogs::openFile(QFileDialog& dialog, QString& chosen) {
     return true;
 }
 
+bool Dialogs::openFiles(QFileDialog& dialog, QStringList& chosen) {
+    if (!fileNames.empty()) {
+        const QString names = fileNames.front();
+        fileNames.pop_front();
+        if (names.isEmpty())
+            return false;
+        chosen = names.split(QLatin1Char('\n'));
+        return true;
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    chosen = dialog.selectedFiles();
+    return true;
+}
+
 void Dialogs::setNextAnswer(shell::box_answer answer) {
     answers.push_back(answer);
 }

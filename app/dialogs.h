@@ -7,6 +7,7 @@
 #include "shell/port.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -60,6 +61,9 @@ public:
     // Runs `dialog` (an open or a save dialog) modally; true when the user
     // confirmed a file.
     static bool openFile(QFileDialog& dialog, QString& chosen);
+    // The same for a dialog that picks several files; a queued file name
+    // answers it with that one file (names joined by '\n' give several).
+    static bool openFiles(QFileDialog& dialog, QStringList& chosen);
 
     // Test hooks, inactive in a normal run. A queued answer closes the next
     // box at once with that answer; a queued file name answers the next file

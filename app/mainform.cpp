@@ -152,6 +152,8 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
 
     ADIOpenDialog = fileDialog(this, QStringLiteral("adi"));
     TableOpenDialog = fileDialog(this, QStringLiteral("txt"));
+    LearnOpenDialog = fileDialog(this, QStringLiteral("adi"));
+    LearnOpenDialog->setFileMode(QFileDialog::ExistingFiles);
     CsvSaveDialog = fileDialog(this, QStringLiteral("csv"));
     CsvSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
 
@@ -218,6 +220,7 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
     languages->addAction(sEnglish);
     Table1 = MainMenu->addMenu(QString());
     sLoadTable = Table1->addAction(QString());
+    sLearn = Table1->addAction(QString());
     sDistricts = Table1->addAction(QString());
     sCheckTable = Table1->addAction(QString());
     sFromExchange = Table1->addAction(QString());
@@ -232,7 +235,7 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
 
     // What would start other work or open a dialog that holds it.
     busyControls = {Open1Btn, StartBtn, UpdateBtn};
-    busyActions = {sLoadTable, sDistricts, sCheckTable, sFromExchange, sSettings, sAbout};
+    busyActions = {sLoadTable, sLearn, sDistricts, sCheckTable, sFromExchange, sSettings, sAbout};
 
     // Ctrl+O as Open; F10 opens the first menu (Alt alone highlights it).
     auto* openKey = new QShortcut(QKeySequence::Open, this);
@@ -262,6 +265,8 @@ TMainForm::TMainForm(shell::environment environment, QWidget* owner)
             [this] { Guarded([this] { sEnglishClick(sEnglish); }); });
     connect(sLoadTable, &QAction::triggered, this,
             [this] { Guarded([this] { sLoadTableClick(sLoadTable); }); });
+    connect(sLearn, &QAction::triggered, this,
+            [this] { Guarded([this] { sLearnClick(sLearn); }); });
     connect(sDistricts, &QAction::triggered, this,
             [this] { Guarded([this] { sDistrictsClick(sDistricts); }); });
     connect(sCheckTable, &QAction::triggered, this,
@@ -396,6 +401,10 @@ void TMainForm::sLoadTableClick(QObject*) {
     layer->load_table_click();
 }
 
+void TMainForm::sLearnClick(QObject*) {
+    layer->learn_click();
+}
+
 void TMainForm::sDistrictsClick(QObject*) {
     layer->districts_click();
 }
@@ -483,6 +492,7 @@ void TMainForm::set_captions(const shell::captions& c) {
     Language1->setTitle(text(c.language_menu));
     Table1->setTitle(text(c.table_menu));
     sLoadTable->setText(text(c.load_table));
+    sLearn->setText(text(c.learn));
     sDistricts->setText(text(c.districts));
     sCheckTable->setText(text(c.check_table));
     sFromExchange->setText(text(c.from_exchange));
@@ -496,8 +506,12 @@ void TMainForm::set_captions(const shell::captions& c) {
     // the new language work from now on.
     MainMenu->actionGeometry(Language1->menuAction());
     TablePanel->setText(text(c.table_status));
+    // The panel may be too narrow for both files' counts: the whole text
+    // is its tip.
+    TablePanel->setToolTip(text(c.table_status));
     const QString all = text(c.filter_all) + QStringLiteral(" (*)");
     ADIOpenDialog->setNameFilters({text(c.filter_logs) + QStringLiteral(" (*.adi *.adif)"), all});
+    LearnOpenDialog->setNameFilters(ADIOpenDialog->nameFilters());
     TableOpenDialog->setNameFilters(
         {text(c.filter_tables) + QStringLiteral(" (rda.txt *.txt)"), all});
     CsvSaveDialog->setNameFilters({text(c.filter_csv) + QStringLiteral(" (*.csv)"), all});
@@ -554,6 +568,24 @@ bool TMainForm::choose_file(shell::file_purpose purpose, const std::string& star
         return false;
     chosen = localName(picked);
     return true;
+}
+
+bool TMainForm::choose_files(shell::file_purpose, const std::string& start,
+                             std::vector<std::string>& chosen) {
+    if (!start.empty()) {
+        const QString name = shownName(start);
+        if (QFileInfo(name).isDir())
+            LearnOpenDialog->setDirectory(name);
+        else
+            LearnOpenDialog->selectFile(name);
+    }
+    QStringList picked;
+    if (!Dialogs::openFiles(*LearnOpenDialog, picked))
+        return false;
+    chosen.clear();
+    for (const QString& name : picked)
+        chosen.push_back(localName(name));
+    return !chosen.empty();
 }
 
 bool TMainForm::choose_new_file(shell::file_purpose, const std::string& start,

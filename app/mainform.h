@@ -61,6 +61,8 @@ public:
     QAction* sEnglish;
     QMenu* Table1;
     QAction* sLoadTable;
+    // A table learned from logs, offered to the user's own additions.
+    QAction* sLearn;
     QAction* sDistricts;
     QAction* sCheckTable;
     // Checked: the district of a contact's exchange goes ahead of the table's.
@@ -83,6 +85,7 @@ public:
     void sRussianClick(QObject* sender);
     void sEnglishClick(QObject* sender);
     void sLoadTableClick(QObject* sender);
+    void sLearnClick(QObject* sender);
     void sDistrictsClick(QObject* sender);
     void sCheckTableClick(QObject* sender);
     void sFromExchangeClick(QObject* sender);
@@ -117,6 +120,8 @@ public:
     void set_busy(bool on) override;
     bool choose_file(shell::file_purpose purpose, const std::string& start,
                      std::string& chosen) override;
+    bool choose_files(shell::file_purpose purpose, const std::string& start,
+                      std::vector<std::string>& chosen) override;
     bool choose_new_file(shell::file_purpose purpose, const std::string& start,
                          std::string& chosen) override;
     void show_award(shell::award_view& view) override;
@@ -141,6 +146,8 @@ private:
     QList<QAction*> busyActions;
     // The dialog of a district table file.
     QFileDialog* TableOpenDialog;
+    // The dialog of the logs to learn a table from: several at once.
+    QFileDialog* LearnOpenDialog;
     // The dialog of a CSV file to save.
     QFileDialog* CsvSaveDialog;
     shell::captions texts;

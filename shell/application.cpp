@@ -3,6 +3,8 @@
 
 #include "award.h"
 #include "table.h"
+#include "table_reports.h"
+#include "table_sources.h"
 #include "texts.h"
 
 #include "fileio/file.h"
@@ -10,11 +12,13 @@
 #include "fileio/replacement.h"
 #include "processing/districts.h"
 #include "processing/hashmapper.h"
+#include "processing/learn.h"
 #include "processing/run.h"
 #include "settings/config.h"
 #include "settings/inifile.h"
 #include "update/http_transport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <new>
@@ -173,12 +177,7 @@ void application::show() {
         return;
     shown = true;
     settings::create_folders(env.files);
-    loaded_table loaded = load_table(table_path);
-    delete Mapper;
-    Mapper = loaded.table.release();
-    table_error = loaded.error;
-    table_modified = loaded.modified;
-    table_not_rda = loaded.not_rda;
+    reload_table(table_path);
     const settings::stored_values stored = settings::read_config(env.files.config);
     LangIndex = stored.language;
     StoredSize = stored.size;
@@ -226,6 +225,7 @@ captions application::captions_now() const {
     c.start = tr(l, text::start);
     c.cancel = tr(l, text::cancel);
     c.load_table = tr(l, text::load_table);
+    c.learn = tr(l, text::learn);
     c.districts = tr(l, text::districts);
     c.check_table = tr(l, text::check_table);
     c.from_exchange = tr(l, text::from_exchange);
@@ -250,8 +250,8 @@ captions application::captions_now() const {
 }
 
 std::string application::table_status() const {
-    return shell::table_status(caption_language(), table_path, Mapper ? Mapper->size() : 0,
-                               table_modified, table_error, table_not_rda);
+    return shell::table_status(caption_language(), table_path, env.files.table_local, table_info,
+                               false);
 }
 
 std::string application::manual_path() const {
@@ -403,10 +403,9 @@ bool application::refuse_run(const std::string& input) {
     // Without a table every contact would go untagged: nothing is written.
     // The box offers the two ways to a table.
     if (!Mapper || Mapper->size() == 0) {
-        const int error = table_error != 0 ? table_error : table_empty;
+        const auto [file, error] = why_no_table();
         const std::int32_t l = LangIndex;
-        switch (choice(fill(tr(l, text::no_table), {table_path, reason_text(l, error)}),
-                       caption(true),
+        switch (choice(fill(tr(l, text::no_table), {file, reason_text(l, error)}), caption(true),
                        {str(tr(l, text::choice_load)), str(tr(l, text::choice_settings)),
                         str(tr(l, text::button_cancel))})) {
         case 0:
@@ -685,7 +684,9 @@ void application::update_click() {
     };
     hooks.installed = [this, &where](std::unique_ptr<processing::hashmapper> table,
                                      std::int32_t size, std::int32_t day) {
-        replace_table(std::move(table), where.table_path, 0, entries_not_rda(where.table_path));
+        // Read again with the user's additions ahead of it, as at start.
+        table.reset();
+        reload_table(where.table_path);
         StoredSize = size;
         StoredDate = day;
     };
@@ -795,15 +796,19 @@ void application::http_work_end(http::work_mode mode) {
         meter.end();
 }
 
-void application::replace_table(std::unique_ptr<processing::hashmapper> table,
-                                const std::string& path, int error, std::size_t not_rda) {
+void application::reload_table(const std::string& path) {
+    loaded_table loaded = load_table(path, env.files.table_local);
     delete Mapper;
-    Mapper = table.release();
+    Mapper = loaded.table.release();
     table_path = path;
-    table_error = error != 0 ? error : Mapper->size() == 0 ? table_empty : 0;
-    table_modified = fileio::modification_time(path);
-    table_not_rda = not_rda;
+    table_info = std::move(loaded);
     refresh_captions();
+}
+
+std::pair<std::string, int> application::why_no_table() const {
+    if (table_info.additions_error != 0)
+        return {env.files.table_local, table_info.additions_error};
+    return {table_path, table_info.error != 0 ? table_info.error : table_empty};
 }
 
 void application::load_table_click() {
@@ -817,18 +822,119 @@ void application::load_table_click() {
 void application::install_table(const std::string& path) {
     if (busy())
         return;
-    installed_table result = install_table_file(path, env.files.table_update);
     const std::int32_t l = LangIndex;
+    const std::string& to = env.files.table_update;
+    const installed_from_file result = install_table_forms(path, to);
     if (result.error != 0) {
-        message(fill(tr(l, text::table_refused), {path, reason_text(l, result.reason)}),
+        int reason = result.error;
+        // No line of a callsign at all (a text, a list of something else):
+        // the file holds no callsigns, as a download of it would be told.
+        if (reason == table_refused && result.read.lines_taken() == 0 &&
+            result.read.candidates() > 0 &&
+            std::all_of(result.read.refused.begin(), result.read.refused.end(), [](const auto& r) {
+                return r.why == processing::refusal::no_form ||
+                       r.why == processing::refusal::bad_callsign;
+            }))
+            reason = table_empty;
+        std::string text = fill(tr(l, text::table_refused),
+                                {result.write_failed ? to : path, reason_text(l, reason)});
+        if (!result.write_failed && result.read.candidates() > 0)
+            text += "\r\n" + lines_report(l, result.read);
+        show_text(caption(true), text);
+        return;
+    }
+    reload_table(to);
+    show_text(caption(false),
+              fill(tr(l, text::table_installed),
+                   {to, counted(l, text::noun_entries, result.read.entries.size())}) +
+                  "\r\n" + lines_report(l, result.read));
+}
+
+void application::learn_click() {
+    if (busy())
+        return;
+    std::vector<std::string> logs;
+    if (!window.choose_files(file_purpose::log, chosen.empty() ? log_folder : chosen, logs) ||
+        logs.empty())
+        return;
+    const std::int32_t l = LangIndex;
+    processing::table_learner learner({exchange});
+    processing::learn_read failed;
+    std::string failed_log;
+    begin(activity::running, text::busy_learning, fileio::file_name_of(logs.front()));
+    try {
+        for (const std::string& log : logs) {
+            subject = fileio::file_name_of(log);
+            show_activity();
+            const processing::learn_read r =
+                learner.read_log(processing::file_source(log), run_hooks());
+            meter.end();
+            if (r.status != processing::run_status::done) {
+                failed = r;
+                failed_log = log;
+                break;
+            }
+        }
+    } catch (...) {
+        const bool closing = finish();
+        meter.end();
+        if (closing)
+            window.close_window();
+        throw;
+    }
+    if (finish()) {
+        window.close_window();
+        return;
+    }
+    // Escape stops without a box; a log that cannot be read leaves nothing
+    // learned, since a table of some of the logs would pass for one of all.
+    if (failed.status == processing::run_status::stopped) {
+        show_held();
+        return;
+    }
+    if (failed.status != processing::run_status::done) {
+        message(str(tr(l, failed.status == processing::run_status::input_unopenable
+                              ? text::cant_open_input
+                              : text::cant_read_input)) +
+                    "\r\n" + failed_log + ": " + reason_text(l, failed.error) + "\r\n" +
+                    str(tr(l, text::learn_failed)),
+                caption(true), box_kind::ok);
+        show_held();
+        return;
+    }
+    show_held();
+    const processing::learned_table learned = learner.result();
+    const std::string report = learn_report(l, learner.counts(), learned, logs.size());
+    const std::string title = str(tr(l, text::caption_learn));
+    if (learned.entries.empty()) {
+        show_text(title, report + "\r\n" + str(tr(l, text::learn_nothing)));
+        return;
+    }
+    const std::string offer =
+        fill(tr(l, text::learn_offer),
+             {counted(l, text::noun_entries, learned.entries.size()), env.files.table_local});
+    // A long report in its own window first; the question stays short.
+    const bool long_report = line_count(report) > report_box_lines;
+    if (long_report && shows_boxes())
+        window.show_report(title, report);
+    if (choice((long_report ? std::string() : report + "\r\n\r\n") + offer, title,
+               {str(tr(l, text::learn_add)), str(tr(l, text::button_cancel))}) != 0)
+        return;
+    add_learned(learned.entries);
+}
+
+void application::add_learned(const std::vector<processing::table_entry>& entries) {
+    const std::int32_t l = LangIndex;
+    const std::string& to = env.files.table_local;
+    const added_entries added = add_to_additions(to, entries);
+    if (added.error != 0) {
+        message(fill(tr(l, text::learn_not_added), {to, reason_text(l, added.error)}),
                 caption(true), box_kind::ok);
         return;
     }
-    const std::size_t entries = result.table->size();
-    replace_table(std::move(result.table), env.files.table_update, 0, result.not_rda);
-    message(fill(tr(l, text::table_installed),
-                 {env.files.table_update, counted(l, text::noun_entries, entries)}),
-            caption(false), box_kind::ok);
+    // The additions win over the table from now on.
+    reload_table(table_path);
+    show_text(str(tr(l, text::caption_learn)), added_report(l, to, added.merged));
 }
 
 bool application::settings_click() {
@@ -867,9 +973,15 @@ void application::about_click() {
         url = fill(tr(LangIndex, text::update_bad_url), {e.config, e.value});
     }
     const std::string folders =
-        "Config.ini: " + env.files.config + "\r\nrda.txt: " + env.files.table_update;
+        "Config.ini: " + env.files.config + "\r\nrda.txt: " + env.files.table_update + "\r\n" +
+        fileio::file_name_of(env.files.table_local) + ": " + env.files.table_local;
     message(fill(tr(LangIndex, text::about_text),
-                 {ZELMORA_VERSION, folders, table_path + " (" + table_status() + ")", url}),
+                 {ZELMORA_VERSION, folders,
+                  table_path + " (" +
+                      shell::table_status(caption_language(), table_path, env.files.table_local,
+                                          table_info) +
+                      ")",
+                  url}),
             str(tr(LangIndex, text::caption_about)), box_kind::ok);
 }
 

@@ -10,6 +10,7 @@
 #include "environment.h"
 #include "port.h"
 #include "progress_meter.h"
+#include "table.h"
 #include "texts.h"
 
 #include "http/client.h"
@@ -21,9 +22,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace processing {
+struct table_entry;
 class district_summary;
 class hashmapper;
 struct run_result;
@@ -88,6 +91,10 @@ public:
     void update_click();
     void language_click(std::int32_t language);
     void load_table_click();
+    // A table learned from logs the user picks (CNTY, and SRX_STRING while
+    // "from the exchange" is checked), shown as a report, its entries
+    // offered to the user's own additions; a run like Start's meanwhile.
+    void learn_click();
     // The districts worked in the log of the file box, counted through the
     // table with nothing written; the same busy state and refusals as Start.
     void districts_click();
@@ -159,10 +166,10 @@ private:
     std::string chosen;
     std::string log_folder;
     std::string table_path;
-    int table_error = 0;
-    std::size_t table_not_rda = 0;
+    // What the table in use was loaded from: its file's and the additions'
+    // counts, dates and reasons (its `table` is held by Mapper).
+    loaded_table table_info;
     bool exchange = false;
-    std::optional<std::int64_t> table_modified;
     std::vector<held_box> held;
     // Time spent in boxes shown while busy, left out of the run's time.
     clock::duration paused{};
@@ -209,9 +216,15 @@ private:
     void show_text(const std::string& title, const std::string& lines);
     void report_update(const update::result& result, const update::target& where,
                        std::size_t entries_before);
-    void replace_table(std::unique_ptr<processing::hashmapper> table, const std::string& path,
-                       int error, std::size_t not_rda);
+    // Loads the table at `path` with the user's additions ahead of it and
+    // puts it in use in place of the one before.
+    void reload_table(const std::string& path);
+    // Why there is no usable table: the file and the reason.
+    std::pair<std::string, int> why_no_table() const;
     void install_table(const std::string& path);
+    // The entries learned added to the user's additions, and the table read
+    // again with them.
+    void add_learned(const std::vector<processing::table_entry>& entries);
     void remember_folder(const std::string& file);
     // The update's target, or a box that says why there is none (and offers
     // the settings); false then.

@@ -34,6 +34,7 @@ struct captions {
     std::string start;
     std::string cancel;
     std::string load_table;
+    std::string learn;
     std::string districts;
     std::string check_table;
     std::string from_exchange;
@@ -111,6 +112,11 @@ public:
     // true with `chosen` set when the user confirmed a file.
     virtual bool choose_file(file_purpose purpose, const std::string& start,
                              std::string& chosen) = 0;
+    // The file dialog that picks one or more files that exist, starting at
+    // `start`; true with `chosen` set (in the order given) when the user
+    // confirmed at least one.
+    virtual bool choose_files(file_purpose purpose, const std::string& start,
+                              std::vector<std::string>& chosen) = 0;
     // The dialog that names a file to write, starting at `start` (a file
     // name in a folder); true with `chosen` set when the user confirmed one.
     // A file that exists is replaced only when the user agrees.

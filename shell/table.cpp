@@ -109,6 +109,48 @@ loaded_table load_table(const std::string& path) {
     loaded.error = table.error;
     if (loaded.error == 0)
         loaded.not_rda = report.entries_not_rda;
+    loaded.entries = loaded.table->size();
+    return loaded;
+}
+
+loaded_table load_table(const std::string& path, const std::string& additions) {
+    int open_error = 0;
+    if (const fileio::native_file file =
+            fileio::open_regular(additions, fileio::open_mode::read, open_error);
+        file.valid())
+        fileio::close_file(file);
+    loaded_table loaded = load_table(path);
+    if (open_error == ENOENT)
+        return loaded;
+    loaded.with_additions = true;
+    if (open_error != 0) {
+        loaded.additions_error = open_error;
+        loaded.table = empty_table();
+        return loaded;
+    }
+    // The table's own entries are counted, then it makes room for the one
+    // read with the additions ahead of it.
+    const bool table_used = loaded.error == 0;
+    loaded.table.reset();
+    processing::table_load both =
+        table_used ? processing::load_table(path, additions) : processing::load_table(additions);
+    if (both.error != 0 && both.error != processing::table_empty) {
+        // Read as zelmora-tag reads it: an additions file that cannot be
+        // read (or no memory for it) leaves no table.
+        loaded.additions_error = both.error;
+        loaded.table = empty_table();
+        return loaded;
+    }
+    loaded.table = std::move(both.table);
+    if (!table_used) {
+        loaded.additions_entries = loaded.table->size();
+        return loaded;
+    }
+    try {
+        loaded.additions_entries = processing::load_table(additions).table->size();
+    } catch (const std::bad_alloc&) {
+        loaded.additions_entries = 0;
+    }
     return loaded;
 }
 
@@ -145,6 +187,32 @@ std::string table_status(std::int32_t language, const std::string& path, std::si
                     {name, grouped(language, not_rda), grouped(language, entries)});
     return fill(tr(language, text::status_table),
                 {name, counted(language, text::noun_entries, entries), date});
+}
+
+std::string table_status(std::int32_t language, const std::string& path,
+                         const std::string& additions, const loaded_table& loaded, bool dated) {
+    const std::string extra = fileio::file_name_of(additions);
+    if (loaded.additions_error != 0)
+        return fill(tr(language, text::status_refused),
+                    {extra, reason_text(language, loaded.additions_error)});
+    if (!loaded.with_additions)
+        return table_status(language, path, loaded.entries, loaded.modified, loaded.error,
+                            loaded.not_rda);
+    std::string own;
+    if (loaded.entries > 0 && loaded.error == 0 && (dated || loaded.not_rda > 0))
+        own = table_status(language, path, loaded.entries, loaded.modified, 0, loaded.not_rda);
+    else if (loaded.entries > 0 && loaded.error == 0)
+        own = fill(
+            tr(language, text::status_additions),
+            {fileio::file_name_of(path), counted(language, text::noun_entries, loaded.entries)});
+    else if (loaded.error == 0 || loaded.error == ENOENT)
+        own = fill(tr(language, text::status_no_file), {fileio::file_name_of(path)});
+    else
+        own = fill(tr(language, text::status_file_refused),
+                   {fileio::file_name_of(path), reason_text(language, loaded.error)});
+    return own + "; " +
+           fill(tr(language, text::status_additions),
+                {extra, counted(language, text::noun_entries, loaded.additions_entries)});
 }
 
 installed_table install_table_file(const std::string& from, const std::string& to) {

@@ -47,6 +47,14 @@ struct loaded_table {
     std::optional<std::int64_t> modified;
     // Of the table's entries, those whose value is no current RDA district.
     std::size_t not_rda = 0;
+    // The entries of the table's own file (not counting the additions).
+    std::size_t entries = 0;
+    // The user's additions: their file is there, and then their entries, or
+    // why they cannot be read (the table is empty then: tagging without
+    // the user's corrections would pass for tagging with them).
+    bool with_additions = false;
+    std::size_t additions_entries = 0;
+    int additions_error = 0;
 };
 
 // Loads the table at `path`: a regular file of at most the download's
@@ -55,6 +63,14 @@ struct loaded_table {
 // rule for running out of memory holds: an empty table with ENOMEM; nothing
 // is thrown.
 loaded_table load_table(const std::string& path);
+
+// The table at `path` with the user's own additions at `additions` loaded
+// ahead of it, as zelmora-tag loads them (processing::load_table with the
+// additions): an entry of the additions wins over the table's of the same
+// key. The table is judged as load_table(path) judges it; one that is
+// refused or missing leaves the additions alone. No additions file is no
+// fault, and then this is load_table(path).
+loaded_table load_table(const std::string& path, const std::string& additions);
 
 // Of the entries of the table file at `path`, those whose value is no
 // current RDA district, as load_table() counts them; 0 when it cannot tell.
@@ -68,6 +84,17 @@ std::size_t entries_not_rda(const std::string& path);
 std::string table_status(std::int32_t language, const std::string& path, std::size_t entries,
                          std::optional<std::int64_t> modified, int error = 0,
                          std::size_t not_rda = 0);
+
+// The status panel with the user's additions (`loaded` as load_table()
+// with the additions gave it, the table's `path`, the additions' file
+// `additions`): without an additions file as table_status(); with one, the
+// table's part, then "; rda-local.txt: 12 entries"; additions that cannot
+// be read leave no table: "no district table (rda-local.txt: why)".
+// Without `dated` the table's part leaves out its date when the additions
+// follow it, so that both fit the status panel.
+std::string table_status(std::int32_t language, const std::string& path,
+                         const std::string& additions, const loaded_table& loaded,
+                         bool dated = true);
 
 struct installed_table {
     // 0 when installed; else why not (errno, fileio's codes, table_refused).

@@ -36,12 +36,16 @@ enum class text {
     help_menu,
     about,
     manual,
-    status_table,    // %1 file name, %2 entries counted, %3 date
-    status_no_table, // no usable table
-    status_refused,  // %1 file name, %2 why it is no usable table
-    status_not_rda,  // %1 file name, %2 entries that are no RDA district, %3 entries
-    cancel,          // the window's Cancel button, while busy
-    settings,        // the menu item of the settings dialog
+    learn,               // the Table menu's item that learns a table from logs
+    status_table,        // %1 file name, %2 entries counted, %3 date
+    status_no_table,     // no usable table
+    status_refused,      // %1 file name, %2 why it is no usable table
+    status_not_rda,      // %1 file name, %2 entries that are no RDA district, %3 entries
+    status_no_file,      // %1 file name: the table's file is not there (beside additions)
+    status_file_refused, // %1 file name, %2 why it is not used (beside additions)
+    status_additions,    // %1 file name, %2 entries counted
+    cancel,              // the window's Cancel button, while busy
+    settings,            // the menu item of the settings dialog
     // Buttons of the boxes and dialogs
     button_ok,
     button_yes,
@@ -62,6 +66,7 @@ enum class text {
     caption_settings,
     caption_table_check,
     caption_exception, // %1 the program's title
+    caption_learn,
     // The boxes
     no_file_selected,
     operation_completed, // followed by the time
@@ -180,12 +185,43 @@ enum class text {
     net_bad_length,
     net_bad_url,
     net_other, // %1 the library's code
+    // The lines of a table file: what was taken, what refused
+    lines_forms,   // %1 to %4 lines taken of each form
+    lines_others,  // %1 refused, %2 repeated, %3 another district, %4 normalized, %5 deleted
+    lines_refused, // %1 line number, %2 why, %3 the line
+    lines_clash,   // %1 line number, %2 the first line's, %3 the callsign, %4 the entry
+    refused_no_form,
+    refused_bad_callsign,
+    refused_bad_date,
+    refused_reversed_dates,
+    refused_no_dates,
+    refused_not_a_district,
+    refused_unknown_district,
+    // Learning a table from logs
+    busy_learning,        // %1 the log's file name, %2 how far
+    learn_counts,         // %1 logs, %2 contacts, %3 with a district, %4 by the exchange
+    learn_entries,        // %1 callsigns, %2 plain entries, %3 dated ones, %4 disagreeing calls
+    learn_not_learned,    // %1 CNTY no current district, %2 no callsign, %3 exchange differs
+    learn_disagree,       // %1 the callsign, %2 its districts
+    learn_outweighed,     // %1 the callsign, %2 the district, %3 the confirmed one
+    learn_seen_confirmed, // %1 contacts confirmed
+    learn_seen_span,      // %1 first day, %2 last day
+    learn_seen_undated,   // %1 contacts without a date
+    learn_offer,          // %1 entries, %2 the additions file
+    learn_add,            // the button that adds them
+    learn_nothing,
+    learn_failed,
+    learn_added,     // %1 the file, %2 added, %3 there already, %4 kept
+    learn_kept,      // %1 line number, %2 the entry kept, %3 the district not taken
+    learn_not_added, // %1 the file, %2 the reason
     // Counted nouns: the forms for 1, for 2 to 4 and for 5 (Russian), or for
     // 1 and for the rest (English), separated by '|'
     noun_entries,
     noun_districts,
     noun_rda_districts,
     noun_contacts,
+    noun_callsigns,
+    noun_logs,
     noun_deleted_districts,
 };
 

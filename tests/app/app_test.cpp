@@ -886,11 +886,11 @@ TEST_F(Window, districtsItem_awardView_sortableOblastsOpenToDistricts_savedAsCsv
     writeFile(folder / "rda.txt", "UA9XYZ=NS-13\nRK3NEW=MO-06\n");
     start();
     const QList<QAction*> items = form->Table1->actions();
-    ASSERT_EQ(items.size(), 6);
-    EXPECT_EQ(items.mid(0, 4), (QList<QAction*>{form->sLoadTable, form->sDistricts,
+    ASSERT_EQ(items.size(), 7);
+    EXPECT_EQ(items.mid(0, 5), (QList<QAction*>{form->sLoadTable, form->sLearn, form->sDistricts,
                                                 form->sCheckTable, form->sFromExchange}));
-    EXPECT_TRUE(items[4]->isSeparator());
-    EXPECT_EQ(items[5], form->sSettings);
+    EXPECT_TRUE(items[5]->isSeparator());
+    EXPECT_EQ(items[6], form->sSettings);
     EXPECT_TRUE(form->sFromExchange->isCheckable());
     EXPECT_FALSE(form->sFromExchange->isChecked());
     EXPECT_EQ(form->sDistricts->text(), QString::fromUtf8("&Сработанные районы..."));
@@ -1012,10 +1012,12 @@ TEST_F(Window, checkTableItem_shortReportInABox_longOneMonospaceAndReadOnly) {
         table += "R" + std::to_string(i) + "AA=MO-06\n";
     for (int i = 0; i < 40; ++i)
         table += "R" + std::to_string(i) + "BB=TB02\n";
-    writeFile(logs / "long.txt", table);
-    Dialogs::setNextFileName(qs(logs / "long.txt"));
-    Dialogs::setNextAnswer(shell::box_answer::ok);
-    form->sLoadTable->trigger();
+    // As the update saves it: a table from a file keeps only the lines of
+    // the list's districts. The window starts again with it, in English.
+    writeFile(folder / "rda.txt", table);
+    form->close();
+    form.reset();
+    start();
     Dialogs::reset();
     realBoxes = true;
     ModalDriver driver;

@@ -143,14 +143,37 @@ TEST_P(Captions, statusPanelWarningOfEntriesThatAreNoDistrict_fitsItsPanel) {
     for (int i = 0; i < 12345; ++i)
         table += "UA" + std::to_string(100000 + i) + "=NS-12\nRA" + std::to_string(100000 + i) +
                  "=MO-99\n";
-    testsupport::write_file(file("half.txt"), table);
-    Dialogs::setNextFileName(QString::fromStdString(file("half.txt")));
-    Dialogs::setNextAnswer(shell::box_answer::ok);
-    form->sLoadTable->trigger();
+    // As the update saves it: a table from a file keeps only the lines of
+    // the list's districts.
+    testsupport::write_file(file("rda.txt"), table);
+    form->close();
+    form.reset();
+    start();
     const std::int32_t l = GetParam().language;
     const QString text = form->TablePanel->text();
     EXPECT_TRUE(text.contains(QString::fromStdString(
         shell::grouped(l, 12345) + (l == 1 ? " of " : " из ") + shell::grouped(l, 24690))))
+        << text.toStdString();
+    EXPECT_LE(form->TablePanel->fontMetrics().horizontalAdvance(text),
+              form->TablePanel->contentsRect().width())
+        << text.toStdString();
+}
+
+TEST_P(Captions, statusPanelWithTheUsersAdditions_namesBothAndFitsItsPanel) {
+    std::string additions;
+    for (int i = 0; i < 1234; ++i)
+        additions += "RA" + std::to_string(100000 + i) + "=MO-13\n";
+    testsupport::write_file(file("rda-local.txt"), additions);
+    form->close();
+    form.reset();
+    start();
+    const std::int32_t l = GetParam().language;
+    const QString text = form->TablePanel->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("rda.txt: ") +
+                                QString::fromStdString(shell::grouped(l, 12345))))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString::fromStdString(
+        "; rda-local.txt: " + shell::counted(l, shell::text::noun_entries, 1234))))
         << text.toStdString();
     EXPECT_LE(form->TablePanel->fontMetrics().horizontalAdvance(text),
               form->TablePanel->contentsRect().width())

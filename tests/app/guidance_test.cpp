@@ -319,6 +319,99 @@ TEST_F(Guidance, keys_mnemonicsOpenMenusAndPressButtons) {
     QTest::keyClick(form->MainMenu, Qt::Key_Escape);
 }
 
+// --- the Table menu's ways to a table ---
+
+TEST_F(Guidance, tableMenu_learnAndLoadByMnemonics_openTheirFileDialogs) {
+    withTable();
+    english();
+    start();
+    EXPECT_EQ(form->sLearn->text(), QStringLiteral("Learn from lo&gs..."));
+    EXPECT_EQ(form->sLoadTable->text(), QStringLiteral("&Load a district table file..."));
+    const auto activate = [this] {
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get());
+    };
+    // Alt+T, then the item's letter: its dialog, which Escape closes.
+    const auto byKeys = [&](Qt::Key item, bool several) {
+        ModalDriver driver;
+        bool opened = false;
+        driver.onNext<QFileDialog>([&](QFileDialog* dialog) {
+            opened = true;
+            EXPECT_EQ(dialog->fileMode(),
+                      several ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        SCOPED_TRACE(several ? "learn" : "load");
+        QTest::keyClick(form.get(), Qt::Key_T, Qt::AltModifier);
+        ASSERT_TRUE(waitFor([this] { return QApplication::activePopupWidget() == form->Table1; }));
+        QTest::keyClick(QApplication::activePopupWidget(), item);
+        ASSERT_TRUE(waitFor([&] { return driver.done(); }));
+        EXPECT_TRUE(opened);
+        QTest::keyClick(form->MainMenu, Qt::Key_Escape);
+    };
+    ASSERT_TRUE(activate());
+    byKeys(Qt::Key_G, true);
+    ASSERT_TRUE(activate());
+    byKeys(Qt::Key_L, false);
+    EXPECT_TRUE(Dialogs::shown().empty());
+    EXPECT_FALSE(fs::exists(file("rda-local.txt")));
+
+    form->sRussian->trigger();
+    EXPECT_EQ(form->sLearn->text(), QString::fromUtf8("Собрать из &журналов..."));
+}
+
+TEST_F(Guidance, learn_twoLogs_realOfferAddsToAdditionsAndPanelNamesThem) {
+    withTable();
+    english();
+    testsupport::write_file(
+        file("a.adi"), "a\r\n<EOH>\r\n<CALL:6>UA1AAA <QSO_DATE:8>20240101 <CNTY:5>MO-13 <EOR>\r\n");
+    testsupport::write_file(
+        file("b.adi"), "b\r\n<EOH>\r\n<CALL:6>UA1BBB <QSO_DATE:8>20240101 <CNTY:5>TB-02 <EOR>\r\n");
+    start();
+    realBoxes = true;
+    QString added;
+    const auto learn = [&](bool add) {
+        ModalDriver driver;
+        QStringList buttons;
+        driver.onNext<QMessageBox>([&](QMessageBox* box) {
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Learned from logs"));
+            EXPECT_TRUE(box->text().startsWith(QStringLiteral("Learned from 2 logs: 2 contacts")))
+                << box->text().toStdString();
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            if (!add) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            // Then the box that tells what was added.
+            driver.onNext<QMessageBox>([&](QMessageBox* told) {
+                added = told->text();
+                told->buttons().constFirst()->click();
+            });
+            box->buttons().constFirst()->click();
+        });
+        Dialogs::setNextFileName(qs(file("a.adi")) + QLatin1Char('\n') + qs(file("b.adi")));
+        form->sLearn->trigger();
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(buttons.size(), 2);
+        EXPECT_TRUE(buttons.contains(QStringLiteral("&Add to rda-local.txt")));
+        EXPECT_TRUE(buttons.contains(QStringLiteral("&Cancel")));
+    };
+    // Escape: nothing added.
+    learn(false);
+    EXPECT_FALSE(fs::exists(file("rda-local.txt")));
+    learn(true);
+    EXPECT_EQ(testsupport::read_file(file("rda-local.txt")), "UA1AAA=MO-13\r\nUA1BBB=TB-02\r\n");
+    // The box wraps its lines at blanks.
+    EXPECT_EQ(added.replace(QLatin1Char('\n'), QLatin1Char(' ')),
+              QStringLiteral("Added to ") + qs(file("rda-local.txt")) +
+                  QStringLiteral(": 2 entries, 0 there already, 0 kept as you have them."));
+    ASSERT_NE(Mapper, nullptr);
+    EXPECT_EQ(Mapper->size(), 5u);
+    EXPECT_TRUE(form->TablePanel->text().endsWith(QStringLiteral("; rda-local.txt: 2 entries")))
+        << form->TablePanel->text().toStdString();
+}
+
 } // namespace
 
 #include "guidance_test.moc"

@@ -547,7 +547,10 @@ TEST_F(Layer, loadTable_goodFile_installedAndInUse) {
     port.files = {file("club.txt")};
     app->load_table_click();
     ASSERT_EQ(port.boxes.size(), 1u);
-    EXPECT_EQ(port.boxes[0].text, "District table installed: " + file("rda.txt") + ", 2 entries.");
+    EXPECT_EQ(port.boxes[0].text, "District table installed: " + file("rda.txt") +
+                                      ", 2 entries.\r\nLines taken: 0 CALL DISTRICT, 0 CALL "
+                                      "<YYYY-MM-DD, YYYY-MM-DD> DISTRICT, 2 CALL=DISTRICT, 0 "
+                                      "CALL<YYYYMMDD,YYYYMMDD>=DISTRICT.");
     EXPECT_EQ(read_file(file("rda.txt")), "UA9XYZ=NS-12\r\nRA3AA=MA-01\r\n");
     ASSERT_NE(Mapper, nullptr);
     EXPECT_EQ(Mapper->size(), 2u);
@@ -558,15 +561,20 @@ struct RefusedTableCase {
     const char* name;
     const char* contents; // null: no such file
     const char* reason;
+    const char* lines; // what its lines gave, after the reason
 };
 void PrintTo(const RefusedTableCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 const RefusedTableCase refusedTables[] = {
-    {"html", "<html><body>Log in</body></html>", "the file is no district table"},
-    {"noEntries", "just words\n", "the file holds no callsigns"},
-    {"missing", nullptr, "No such file or directory"},
+    {"html", "<html><body>Log in</body></html>", "the file is no district table", ""},
+    {"noEntries", "just words\n", "the file holds no callsigns",
+     "\r\nLines taken: 0 CALL DISTRICT, 0 CALL <YYYY-MM-DD, YYYY-MM-DD> DISTRICT, 0 CALL=DISTRICT, "
+     "0 CALL<YYYYMMDD,YYYYMMDD>=DISTRICT.\r\nRefused: 1, repeated: 0, with another district: 0, "
+     "spelling put right: 0, naming a deleted district: 0.\r\nline 1 refused, no callsign: just "
+     "words"},
+    {"missing", nullptr, "No such file or directory", ""},
 };
 
 class RefusedTable : public Layer, public testing::WithParamInterface<RefusedTableCase> {};
@@ -582,8 +590,8 @@ TEST_P(RefusedTable, droppedTable_refused_oldTableKept) {
     const processing::hashmapper* before = Mapper;
     app->file_given(dropped, true);
     ASSERT_EQ(port.boxes.size(), 1u);
-    EXPECT_EQ(port.boxes[0].text,
-              "The district table was not installed.\r\n" + dropped + ": " + GetParam().reason);
+    EXPECT_EQ(port.boxes[0].text, "The district table was not installed.\r\n" + dropped + ": " +
+                                      GetParam().reason + GetParam().lines);
     EXPECT_EQ(Mapper, before);
     EXPECT_EQ(read_file(file("rda.txt")), read_file((data / "rda.txt").string()));
     EXPECT_TRUE(port.file_box.empty());

@@ -348,10 +348,15 @@ TEST_F(Layer, checkTableClick_reportOfTheTableInUse_orWhyThereIsNone) {
     EXPECT_EQ(port.boxes[0].caption, "Error!");
     EXPECT_EQ(port.texts.check_table, "&Check the table...");
 
-    write_file(file("mixed.txt"), mixedTable);
-    port.files = {file("mixed.txt")};
-    app->load_table_click();
-    port.boxes.clear();
+    // The tables as the update would save them: a table from a file takes
+    // only the lines of the list's districts.
+    const auto restartWith = [this](const std::string& table) {
+        EXPECT_TRUE(app->close_requested());
+        write_file(file("rda.txt"), table);
+        start();
+        port.boxes.clear();
+    };
+    restartWith(mixedTable);
     app->check_table_click();
     ASSERT_EQ(port.boxes.size(), 1u);
     EXPECT_EQ(port.boxes[0].caption, "District table check");
@@ -365,10 +370,7 @@ TEST_F(Layer, checkTableClick_reportOfTheTableInUse_orWhyThereIsNone) {
         table += "R" + std::to_string(i) + "AA=MO-06\n";
     for (int i = 0; i < 30; ++i)
         table += "R" + std::to_string(i) + "BB=TB02\n";
-    write_file(file("long.txt"), table);
-    port.files = {file("long.txt")};
-    app->load_table_click();
-    port.boxes.clear();
+    restartWith(table);
     app->check_table_click();
     EXPECT_TRUE(port.boxes.empty());
     ASSERT_EQ(port.reports.size(), 1u);

@@ -84,11 +84,11 @@ TEST_P(ManualPages, captionsOfTheLanguageAndTheKeys) {
     const std::string page =
         testsupport::read_file(std::string(ZELMORA_SOURCE) + "/" + GetParam().path);
     ASSERT_FALSE(page.empty());
-    for (shell::text id :
-         {shell::text::open, shell::text::update, shell::text::start, shell::text::cancel,
-          shell::text::load_table, shell::text::districts, shell::text::settings,
-          shell::text::table_menu, shell::text::help_menu, shell::text::about, shell::text::manual,
-          shell::text::language_menu, shell::text::button_save}) {
+    for (shell::text id : {shell::text::open, shell::text::update, shell::text::start,
+                           shell::text::cancel, shell::text::load_table, shell::text::learn,
+                           shell::text::districts, shell::text::settings, shell::text::table_menu,
+                           shell::text::help_menu, shell::text::about, shell::text::manual,
+                           shell::text::language_menu, shell::text::button_save}) {
         std::string caption(shell::tr(GetParam().language, id));
         caption.erase(caption.find('&'), 1);
         EXPECT_NE(page.find(caption), std::string::npos) << caption;

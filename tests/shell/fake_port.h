@@ -28,6 +28,8 @@ public:
     std::vector<shown_box> reports;        // caption and text of each report
     std::deque<shell::box_answer> answers; // empty: OK, or No for a question
     std::deque<std::string> files;         // empty name: cancelled
+    // The answers to the dialogs that pick several files: empty, cancelled.
+    std::deque<std::vector<std::string>> file_sets;
     // The buttons of each choice box (which is also in `boxes`), and the
     // answers to them: an index, or -1 for closed; empty: closed.
     std::vector<std::vector<std::string>> choices;
@@ -133,6 +135,15 @@ public:
             return false;
         chosen = name;
         return true;
+    }
+    bool choose_files(shell::file_purpose, const std::string& start,
+                      std::vector<std::string>& chosen) override {
+        starts.push_back(start);
+        if (file_sets.empty())
+            return false;
+        chosen = file_sets.front();
+        file_sets.pop_front();
+        return !chosen.empty();
     }
     bool choose_new_file(shell::file_purpose, const std::string& start,
                          std::string& chosen) override {

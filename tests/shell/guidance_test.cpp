@@ -204,7 +204,10 @@ TEST_F(Layer, noTable_refusalOffersFileOrAddress_fileWayInstallsTable) {
               (std::vector<std::string>{"&Load from a file...", "Set the &address and update...",
                                         "&Cancel"}));
     ASSERT_EQ(port.boxes.size(), 2u);
-    EXPECT_EQ(port.boxes[1].text, "District table installed: " + file("rda.txt") + ", 2 entries.");
+    EXPECT_EQ(port.boxes[1].text, "District table installed: " + file("rda.txt") +
+                                      ", 2 entries.\r\nLines taken: 0 CALL DISTRICT, 0 CALL "
+                                      "<YYYY-MM-DD, YYYY-MM-DD> DISTRICT, 2 CALL=DISTRICT, 0 "
+                                      "CALL<YYYYMMDD,YYYYMMDD>=DISTRICT.");
     ASSERT_NE(Mapper, nullptr);
     EXPECT_EQ(Mapper->size(), 2u);
     // Nothing tagged yet: the next Start does it.

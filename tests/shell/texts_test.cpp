@@ -60,7 +60,9 @@ TEST(Texts, mnemonics_oneEachAndUniqueAmongSiblings) {
         // the window: its buttons and the menu bar
         {text::open, text::update, text::start, text::cancel, text::language_menu, text::table_menu,
          text::help_menu},
-        {text::load_table, text::districts, text::settings},
+        {text::load_table, text::learn, text::districts, text::check_table, text::from_exchange,
+         text::settings},
+        {text::learn_add, text::button_cancel},
         {text::about, text::manual},
         {text::russian, text::english},
         {text::button_yes, text::button_no},
