@@ -4,8 +4,10 @@
 #include "fileio/paths.h"
 #include "shell/award.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -414,6 +416,24 @@ void Dialogs::award(shell::award_view& view) {
     dialog.exec();
 }
 
+namespace {
+
+// Runs the file dialog. Qt's own dialog completes a typed name from the
+// folder, which it reads in the background: when Enter closes the dialog
+// before the folder is read, the completer shows its list afterwards, over
+// the window, and that list takes every key until Escape. Forgetting what
+// was typed keeps it from completing once the folder is read.
+int runFileDialog(QFileDialog& dialog) {
+    const int result = dialog.exec();
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        completer->setCompletionPrefix(QString());
+        completer->popup()->hide();
+    }
+    return result;
+}
+
+} // namespace
+
 bool Dialogs::openFile(QFileDialog& dialog, QString& chosen) {
     if (!fileNames.empty()) {
         QString name = fileNames.front();
@@ -423,7 +443,7 @@ bool Dialogs::openFile(QFileDialog& dialog, QString& chosen) {
         chosen = name;
         return true;
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (runFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     chosen = dialog.selectedFiles().constFirst();
     return true;
@@ -438,7 +458,7 @@ bool Dialogs::openFiles(QFileDialog& dialog, QStringList& chosen) {
         chosen = names.split(QLatin1Char('\n'));
         return true;
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (runFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     chosen = dialog.selectedFiles();
     return true;

@@ -15,6 +15,10 @@
 #                           a finished run shows
 #   docs/award-LANG.png     Table > Districts worked... by the keyboard: the
 #                           award view, Moscow oblast opened to its districts
+#   docs/load-forms-LANG.png  Table > Load... with a file in the award's
+#                           forms: the lines taken of each form, the refused
+#   docs/learn-LANG.png     Table > Learn from logs... with the tagged example
+#                           log: the report and the offer to add its entries
 # With "windows", the same pictures of the Windows build under Wine (the
 # portable copy that scripts/windows.sh staged in build-windows/), as
 # docs/windows-first-ru.png and so on. The publisher is a small HTTP server
@@ -107,7 +111,11 @@ else
     launch() { exec env LANG=C.UTF-8 "$work/program/zelmora" "$@"; }
     path_of() { echo "$1"; }
 fi
-cp examples/sample.adi "$work/logs/"
+cp examples/sample.adi examples/tagged.adi "$work/logs/"
+# The award's callsign list as its site gives it, with a line of a
+# district the list of districts lacks.
+printf '%s\n' '# RDA callsign list' 'UA3ZZA MO-13' 'RW9ZZC NS-12' \
+    'EK1SK <1991-01-01, 1992-01-31> VO-29' 'UA0ZZZ=KK-08' 'R0ZZB KK-99' >"$work/logs/award.txt"
 
 snap() { # file: the screen trimmed to what is on it
     import -window root "$work/root.png"
@@ -208,6 +216,41 @@ shoot() { # language index, language name
     snap "docs/${prefix}award-$l.png"
     xdotool key Escape
     sleep 0.5
+
+    # Table > Load a district table file... with the award's list: F10,
+    # Right to the Table menu, its first item; the file's name typed into
+    # the dialog. The box counts the lines of each form and names the
+    # refused ones.
+    xdotool windowactivate --sync "$window"
+    xdotool key F10
+    sleep 0.5
+    xdotool key Right
+    sleep 0.5
+    xdotool key Return
+    sleep 1.5
+    xdotool type --delay 20 "$(path_of "$work/logs/award.txt")"
+    xdotool key Return
+    sleep 1.5
+    snap "docs/${prefix}load-forms-$l.png"
+    xdotool key Return
+    sleep 0.5
+
+    # Table > Learn from logs..., its second item, with the tagged example
+    # log: the report and the offer to add the entries, which Escape
+    # declines.
+    xdotool windowactivate --sync "$window"
+    xdotool key F10
+    sleep 0.5
+    xdotool key Right
+    sleep 0.5
+    xdotool key Down Return
+    sleep 1.5
+    xdotool type --delay 20 "$(path_of "$work/logs/tagged.adi")"
+    xdotool key Return
+    sleep 1.5
+    snap "docs/${prefix}learn-$l.png"
+    xdotool key Escape
+    sleep 0.5
     kill "$app"
     wait "$app" 2>/dev/null || true
     app=
@@ -215,4 +258,4 @@ shoot() { # language index, language name
 mkdir -p docs
 shoot 0 ru
 shoot 1 en
-echo "docs/${prefix}{first,settings,updated,busy,window,award}-{ru,en}.png remade"
+echo "docs/${prefix}{first,settings,updated,busy,window,award,load-forms,learn}-{ru,en}.png remade"
