@@ -17,11 +17,12 @@
 #                 the Linux build and the Windows packages (scripts/windows.sh)
 # The Windows libraries and Qt for Windows (scripts/windows-libs.sh and
 # scripts/windows-qt.sh) build into their cache from the start, in the
-# background at the lowest priority, on what the other stages leave of the
-# processors (their tests wait on disks and children; a fuzz target uses one
-# processor); the windows stage then takes them from the cache, waiting for
-# the build still under way (each holds a lock on its cache entry). Their
-# output goes to build-windows/cache.log.
+# background at the lowest priority (their session's scheduling group too),
+# on what the other stages leave of the processors (their tests wait on
+# disks and children; a fuzz target uses one processor); the windows stage
+# then takes them from the cache, waiting for the build still under way (each
+# holds a lock on its cache entry). Their output goes to
+# build-windows/cache.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -75,8 +76,20 @@ stage format format_check
 
 # The Windows libraries and Qt, in a session of their own so that a failed
 # run can end them all; a failure here shows again in the windows stage.
+# Where the kernel groups processes by session (autogroups,
+# /proc/sys/kernel/sched_autogroup_enabled, on by default in Debian), it
+# shares the processors between the groups first and by the nice values of
+# processes only within a group: the new session gets a group of its own at
+# nice 0, and `nice -n 19` alone would lower the build only against itself,
+# not against the Linux stages. So the session sets its own group's nice
+# value to 19 (/proc/self/autogroup). Where the kernel has no autogroups the
+# file is missing and nice alone does the job; where it refuses the write
+# (a container), the build runs as before.
 mkdir -p build-windows
-setsid nice -n 19 bash -c 'bash scripts/windows-libs.sh && bash scripts/windows-qt.sh' \
+setsid bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+    echo "test.sh: the Windows libraries and Qt run at nice 19 (autogroup:" \
+        "$(cat /proc/self/autogroup 2>/dev/null || echo none))"
+    exec nice -n 19 bash -c "bash scripts/windows-libs.sh && bash scripts/windows-qt.sh"' \
     >build-windows/cache.log 2>&1 </dev/null &
 background=$!
 
