@@ -245,6 +245,9 @@ shoot() { # language index, language name
     sleep 0.5
     xdotool key Down Return
     sleep 1.5
+    # The dialog starts at the log in the file box; Windows' does not
+    # select its name, so that typing would add to it.
+    xdotool key ctrl+a
     xdotool type --delay 20 "$(path_of "$work/logs/tagged.adi")"
     xdotool key Return
     sleep 1.5
