@@ -33,5 +33,31 @@ ${pairs}    nullptr,
   target_link_libraries(${name} PRIVATE ${T_LIBS} zelmora_test_main GTest::gtest)
   target_compile_definitions(${name} PRIVATE
     ZELMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  zelmora_register_tests(${name})
+endfunction()
+
+# Registers a GoogleTest binary's tests with CTest: test by test, listed at
+# build time, or, where the binaries run under an emulator (Wine, for the
+# Windows build), each binary as one test that runs all of its own. Under
+# Wine every process start costs a Wine process of its own (0.2 s to 1 s on
+# a busy machine), which would outweigh the tests themselves; GoogleTest
+# still names each failing test in the binary's output.
+#   zelmora_register_tests(TARGET [SUFFIX text] [ENVIRONMENT VAR=value])
+function(zelmora_register_tests target)
+  cmake_parse_arguments(R "" "SUFFIX;ENVIRONMENT" "" ${ARGN})
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME ${target}${R_SUFFIX} COMMAND ${target})
+    if(R_ENVIRONMENT)
+      set_tests_properties(${target}${R_SUFFIX} PROPERTIES ENVIRONMENT "${R_ENVIRONMENT}")
+    endif()
+  else()
+    set(options DISCOVERY_TIMEOUT 60)
+    if(R_SUFFIX)
+      list(APPEND options TEST_SUFFIX "${R_SUFFIX}")
+    endif()
+    if(R_ENVIRONMENT)
+      list(APPEND options PROPERTIES ENVIRONMENT "${R_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${target} ${options})
+  endif()
 endfunction()
