@@ -327,9 +327,14 @@ TEST_F(Guidance, tableMenu_learnAndLoadByMnemonics_openTheirFileDialogs) {
     start();
     EXPECT_EQ(form->sLearn->text(), QStringLiteral("Learn from lo&gs..."));
     EXPECT_EQ(form->sLoadTable->text(), QStringLiteral("&Load a district table file..."));
+    // The window active again once the dialog before is gone: a shortcut
+    // such as Alt+T goes to the active window only.
     const auto activate = [this] {
+        if (!waitFor([] { return QApplication::activeModalWidget() == nullptr; }))
+            return false;
         form->activateWindow();
-        return QTest::qWaitForWindowActive(form.get());
+        return QTest::qWaitForWindowActive(form.get()) &&
+               waitFor([this] { return QApplication::activeWindow() == form.get(); });
     };
     // Alt+T, then the item's letter: its dialog, which Escape closes.
     const auto byKeys = [&](Qt::Key item, bool several) {
